@@ -1,0 +1,63 @@
+#pragma once
+
+#include "AIProvider.h"
+#include "Style.h"
+#include "Term.h"
+
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// The whole persisted configuration of the application.
+struct Preferences {
+    QString language = defaultLanguage(systemLanguages());
+    QString appearance = QStringLiteral("system");
+    Style style = Style::standard;
+    QString custom;
+    QString speechModel = QStringLiteral("gpt-transcribe");
+    QString textModel = QStringLiteral("gpt-4.1-mini");
+    std::optional<AIProvider> speechProvider;
+    std::optional<AIProvider> editingProvider;
+    std::optional<bool> enhancement;
+    std::optional<ShortcutMode> shortcutMode;
+    std::optional<double> doubleTapInterval;
+    std::optional<bool> soundFeedback;
+    std::optional<bool> haptics;
+    std::optional<bool> autoInsert;
+    std::optional<bool> copyOnEditFailure;
+    std::optional<QString> deepgramLanguage;
+    std::optional<bool> keepInMenuBar;
+    bool hold = true;
+    quint32 keyCode = 49;    // Space
+    quint32 modifiers = 2048; // Option, i.e. Alt
+    QString shortcutName = QStringLiteral("Alt+Space");
+    bool history = true;
+    bool onboarded = false;
+    QMap<QString, Style> rules = defaultRules();
+    bool gmail = false;
+    QList<Term> terms;
+
+    bool operator==(const Preferences&) const = default;
+
+    // "cs" when the most preferred language is Czech (any region), otherwise "en".
+    static QString defaultLanguage(const QStringList& preferredLanguages);
+    static QStringList systemLanguages();
+    static QMap<QString, Style> defaultRules();
+    // A record with every default, its language taken from the given list.
+    static Preferences withLanguages(const QStringList& preferredLanguages);
+
+    // The effective values of the optional fields, read alike everywhere.
+    bool enhancementOn() const { return enhancement.value_or(true); }
+    ShortcutMode mode() const;
+    double tapInterval() const; // clamped to 0.2…0.8 s
+    bool soundsOn() const { return soundFeedback.value_or(false); }
+    bool hapticsOn() const { return haptics.value_or(false); }
+    bool autoInsertOn() const { return autoInsert.value_or(true); }
+    bool copiesOnEditFailure() const { return copyOnEditFailure.value_or(false); }
+    QString deepgramLanguageOrAuto() const { return deepgramLanguage.value_or(QStringLiteral("auto")); }
+    bool keepsInMenuBar() const { return keepInMenuBar.value_or(true); }
+    AIProvider speechProviderOrDefault() const { return speechProvider.value_or(AIProvider::openai); }
+};

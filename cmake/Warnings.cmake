@@ -1,0 +1,6 @@
+# One warnings target that every project target links.
+add_library(parlino_warnings INTERFACE)
+target_compile_options(parlino_warnings INTERFACE -Wall -Wextra -Wshadow)
+if(PARLINO_WERROR)
+  target_compile_options(parlino_warnings INTERFACE -Werror)
+endif()
