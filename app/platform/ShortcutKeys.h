@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <functional>
+#include <optional>
+
+// The system-wide dictation shortcut. Key codes and modifier masks are the stored, portable
+// values (Space = 49; Command 0x100, Shift 0x200, Option 0x800, Control 0x1000; a mask of 0 is a
+// side modifier used alone); each backend translates them.
+class ShortcutKeys {
+public:
+    virtual ~ShortcutKeys() = default;
+
+    // Called with true when the shortcut goes down and false when it goes up; main thread.
+    virtual void setChange(std::function<void(bool down)> change) = 0;
+    // Makes the shortcut the active one; on failure the previous one stays active.
+    virtual bool registerShortcut(quint32 code, quint32 modifiers) = 0;
+    virtual std::optional<quint32> registeredCode() const = 0;
+    virtual std::optional<quint32> registeredModifiers() const = 0;
+};
