@@ -21,7 +21,11 @@ const Catalogue& catalogue(AIProvider::Value provider) {
          {"gemini-3.5-flash", "gemini-2.5-flash"},
          "https://aistudio.google.com/app/apikey",
          "https://ai.google.dev/gemini-api/docs/pricing"},
-        {"Deepgram", {"nova-3"}, {}, "https://console.deepgram.com/", "https://deepgram.com/pricing"},
+        {"Deepgram",
+         {"nova-3"},
+         {},
+         "https://console.deepgram.com/",
+         "https://deepgram.com/pricing"},
         {"Groq",
          {"whisper-large-v3-turbo", "whisper-large-v3"},
          {},
@@ -39,11 +43,21 @@ std::optional<AIProvider> AIProvider::fromRawValue(QStringView text) {
     return std::nullopt;
 }
 
-QString AIProvider::rawValue() const { return ::rawValue(m_value); }
-QString AIProvider::name() const { return QString::fromUtf8(catalogue(m_value).name); }
-QStringList AIProvider::speechModels() const { return catalogue(m_value).speechModels; }
-QStringList AIProvider::textModels() const { return catalogue(m_value).textModels; }
-QString AIProvider::keyURL() const { return QString::fromLatin1(catalogue(m_value).keyURL); }
+QString AIProvider::rawValue() const {
+    return ::rawValue(m_value);
+}
+QString AIProvider::name() const {
+    return QString::fromUtf8(catalogue(m_value).name);
+}
+QStringList AIProvider::speechModels() const {
+    return catalogue(m_value).speechModels;
+}
+QStringList AIProvider::textModels() const {
+    return catalogue(m_value).textModels;
+}
+QString AIProvider::keyURL() const {
+    return QString::fromLatin1(catalogue(m_value).keyURL);
+}
 QString AIProvider::pricingURL() const {
     return QString::fromLatin1(catalogue(m_value).pricingURL);
 }

@@ -7,7 +7,16 @@
 // The classification of every failure of a provider request; thrown by the clients.
 class ConnectionIssue : public std::exception {
 public:
-    enum Kind { unauthorized, forbidden, modelUnavailable, rateLimit, network, service, malformed, tooLarge };
+    enum Kind {
+        unauthorized,
+        forbidden,
+        modelUnavailable,
+        rateLimit,
+        network,
+        service,
+        malformed,
+        tooLarge
+    };
 
     ConnectionIssue(Kind kind) : m_kind(kind) {}
     constexpr Kind kind() const { return m_kind; }

@@ -4,9 +4,13 @@
 
 namespace ReferenceDate {
 
-QDateTime epoch() { return QDateTime(QDate(2001, 1, 1), QTime(0, 0), QTimeZone::utc()); }
+QDateTime epoch() {
+    return QDateTime(QDate(2001, 1, 1), QTime(0, 0), QTimeZone::utc());
+}
 
-double now() { return fromDateTime(QDateTime::currentDateTimeUtc()); }
+double now() {
+    return fromDateTime(QDateTime::currentDateTimeUtc());
+}
 
 double fromDateTime(const QDateTime& when) {
     return static_cast<double>(epoch().msecsTo(when)) / 1000.0;

@@ -101,12 +101,15 @@ QJsonValue finite(double value, const char* key) {
     return value;
 }
 
-QString uuidText(const QUuid& id) { return id.toString(QUuid::WithoutBraces).toUpper(); }
+QString uuidText(const QUuid& id) {
+    return id.toString(QUuid::WithoutBraces).toUpper();
+}
 
 } // namespace
 
 QJsonValue JsonCodec<Term>::encode(const Term& term) {
-    return QJsonObject{{"id", uuidText(term.id)}, {"spelling", term.spelling}, {"heard", term.heard}};
+    return QJsonObject{
+        {"id", uuidText(term.id)}, {"spelling", term.spelling}, {"heard", term.heard}};
 }
 
 Term JsonCodec<Term>::decode(const QJsonValue& json) {
@@ -120,12 +123,9 @@ Term JsonCodec<Term>::decode(const QJsonValue& json) {
 
 QJsonValue JsonCodec<Entry>::encode(const Entry& entry) {
     return QJsonObject{
-        {"id", uuidText(entry.id)},
-        {"date", finite(entry.date, "date")},
-        {"original", entry.original},
-        {"output", entry.output},
-        {"style", rawValue(entry.style)},
-        {"duration", finite(entry.duration, "duration")},
+        {"id", uuidText(entry.id)},       {"date", finite(entry.date, "date")},
+        {"original", entry.original},     {"output", entry.output},
+        {"style", rawValue(entry.style)}, {"duration", finite(entry.duration, "duration")},
     };
 }
 
@@ -224,7 +224,8 @@ Preferences JsonCodec<Preferences>::decode(const QJsonValue& json) {
     p.rules.clear();
     const QJsonObject rules = rulesJson.toObject();
     for (auto it = rules.constBegin(); it != rules.constEnd(); ++it)
-        p.rules.insert(it.key(), Reader::asEnum<Style>(QStringLiteral("rules.") + it.key(), it.value()));
+        p.rules.insert(it.key(),
+                       Reader::asEnum<Style>(QStringLiteral("rules.") + it.key(), it.value()));
 
     p.gmail = r.boolean("gmail");
     p.terms = JsonCodec<QList<Term>>::decode(r.required("terms"));

@@ -8,5 +8,7 @@ namespace OpenAIModels {
 inline QStringList speech() {
     return {"gpt-transcribe", "gpt-4o-transcribe", "gpt-4o-mini-transcribe"};
 }
-inline QStringList text() { return {"gpt-4.1-mini", "gpt-4.1"}; }
+inline QStringList text() {
+    return {"gpt-4.1-mini", "gpt-4.1"};
+}
 } // namespace OpenAIModels

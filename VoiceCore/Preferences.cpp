@@ -11,7 +11,9 @@ QString Preferences::defaultLanguage(const QStringList& preferredLanguages) {
     return QStringLiteral("en");
 }
 
-QStringList Preferences::systemLanguages() { return QLocale::system().uiLanguages(); }
+QStringList Preferences::systemLanguages() {
+    return QLocale::system().uiLanguages();
+}
 
 QMap<QString, Style> Preferences::defaultRules() {
     return {

@@ -31,7 +31,7 @@ struct Preferences {
     std::optional<QString> deepgramLanguage;
     std::optional<bool> keepInMenuBar;
     bool hold = true;
-    quint32 keyCode = 49;    // Space
+    quint32 keyCode = 49;     // Space
     quint32 modifiers = 2048; // Option, i.e. Alt
     QString shortcutName = QStringLiteral("Alt+Space");
     bool history = true;
@@ -57,7 +57,11 @@ struct Preferences {
     bool hapticsOn() const { return haptics.value_or(false); }
     bool autoInsertOn() const { return autoInsert.value_or(true); }
     bool copiesOnEditFailure() const { return copyOnEditFailure.value_or(false); }
-    QString deepgramLanguageOrAuto() const { return deepgramLanguage.value_or(QStringLiteral("auto")); }
+    QString deepgramLanguageOrAuto() const {
+        return deepgramLanguage.value_or(QStringLiteral("auto"));
+    }
     bool keepsInMenuBar() const { return keepInMenuBar.value_or(true); }
-    AIProvider speechProviderOrDefault() const { return speechProvider.value_or(AIProvider::openai); }
+    AIProvider speechProviderOrDefault() const {
+        return speechProvider.value_or(AIProvider::openai);
+    }
 };

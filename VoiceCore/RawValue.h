@@ -11,7 +11,9 @@
 // specialises RawValues with its case names in declaration order.
 template <typename E> struct RawValues;
 
-template <typename E> constexpr std::size_t caseCount() { return RawValues<E>::names.size(); }
+template <typename E> constexpr std::size_t caseCount() {
+    return RawValues<E>::names.size();
+}
 
 template <typename E> constexpr std::array<E, caseCount<E>()> allCases() {
     std::array<E, caseCount<E>()> cases{};

@@ -5,13 +5,89 @@
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
+#include <map>
+#include <vector>
 
 namespace TextProcessing {
 
 namespace {
 
 // Case folding that does not depend on the user's locale.
-QString fold(const QString& text) { return text.toCaseFolded(); }
+QString fold(const QString& text) {
+    return text.toCaseFolded();
+}
+
+QString wrap(const QString& alternatives) {
+    return QStringLiteral("(?<![\\p{L}\\p{N}_])(?:") + alternatives +
+           QStringLiteral(")(?![\\p{L}\\p{N}_])");
+}
+
+// The keys as one alternation factored into a prefix tree, so the scan at each position follows
+// only the keys that can still match instead of trying every key in turn. Keys that match at one
+// position are prefixes of each other, and a greedy optional tail tries the longer key first:
+// where several keys match, the longest wins, as with a list sorted longest first.
+class KeyTrie {
+public:
+    explicit KeyTrie(const QList<QString>& keys) {
+        m_nodes.emplace_back();
+        for (const QString& key : keys) {
+            std::size_t node = 0;
+            for (const char32_t c : key.toUcs4()) {
+                auto it = m_nodes[node].children.find(c);
+                if (it == m_nodes[node].children.end()) {
+                    m_nodes.emplace_back();
+                    it = m_nodes[node].children.emplace(c, m_nodes.size() - 1).first;
+                }
+                node = it->second;
+            }
+            m_nodes[node].terminal = true;
+        }
+    }
+
+    QString alternatives() const {
+        QString out;
+        append(0, out);
+        return out;
+    }
+
+private:
+    struct Node {
+        std::map<char32_t, std::size_t> children;
+        bool terminal = false;
+    };
+
+    static QString literal(char32_t c) {
+        return QRegularExpression::escape(QString::fromUcs4(&c, 1));
+    }
+
+    void append(std::size_t index, QString& out) const {
+        while (!m_nodes[index].terminal && m_nodes[index].children.size() == 1) {
+            const auto& [c, child] = *m_nodes[index].children.begin();
+            out += literal(c);
+            index = child;
+        }
+        const Node& node = m_nodes[index];
+        if (node.children.empty())
+            return;
+        out += QStringLiteral("(?:");
+        bool first = true;
+        for (const auto& [c, child] : node.children) {
+            if (!first)
+                out += QLatin1Char('|');
+            first = false;
+            out += literal(c);
+            append(child, out);
+        }
+        out += node.terminal ? QStringLiteral(")?") : QStringLiteral(")");
+    }
+
+    std::vector<Node> m_nodes;
+};
+
+QRegularExpression wholeWordPattern(const QHash<QString, QString>& table) {
+    return QRegularExpression(wrap(KeyTrie(table.keys()).alternatives()),
+                              QRegularExpression::CaseInsensitiveOption);
+}
 
 } // namespace
 
@@ -43,26 +119,7 @@ QString corrected(const QString& text, const QList<Term>& terms) {
     if (table.isEmpty())
         return text;
 
-    struct Key {
-        QString text;
-        qsizetype length;
-    };
-    std::vector<Key> keys;
-    keys.reserve(table.size());
-    for (auto it = table.cbegin(); it != table.cend(); ++it)
-        keys.push_back({it.key(), graphemeCount(it.key())});
-    std::stable_sort(keys.begin(), keys.end(),
-                     [](const Key& a, const Key& b) { return a.length > b.length; });
-
-    QStringList alternatives;
-    alternatives.reserve(qsizetype(keys.size()));
-    for (const Key& key : keys)
-        alternatives.append(QRegularExpression::escape(key.text));
-
-    const QRegularExpression pattern(QStringLiteral("(?<![\\p{L}\\p{N}_])(?:") +
-                                         alternatives.join(QLatin1Char('|')) +
-                                         QStringLiteral(")(?![\\p{L}\\p{N}_])"),
-                                     QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpression pattern = wholeWordPattern(table);
     if (!pattern.isValid())
         return text;
 

@@ -11,7 +11,8 @@
 int main() {
     QRandomGenerator random(2026);
     const auto word = [&random](int minLength) {
-        static const QString letters = QStringLiteral("abcdeefghiijklmnoopqrstuuvwxyzáčďéěíňóřšťúůýž");
+        static const QString letters =
+            QStringLiteral("abcdeefghiijklmnoopqrstuuvwxyzáčďéěíňóřšťúůýž");
         QString w;
         const int length = minLength + int(random.bounded(6));
         for (int i = 0; i < length; ++i)

@@ -38,37 +38,47 @@ private slots:
                               << Script{{'d', 10.0, A::start}, {'u', 12.5, A::finish}};
         QTest::newRow("hold, quick tap still finishes")
             << hold << 0.4 << Script{{'d', 10.0, A::start}, {'u', 10.05, A::finish}};
-        QTest::newRow("auto-repeat while holding")
-            << hold << 0.4
-            << Script{{'d', 10.0, A::start}, {'d', 10.5, A::none}, {'d', 10.6, A::none},
-                      {'u', 11.0, A::finish}, {'u', 11.1, A::none}};
+        QTest::newRow("auto-repeat while holding") << hold << 0.4
+                                                   << Script{{'d', 10.0, A::start},
+                                                             {'d', 10.5, A::none},
+                                                             {'d', 10.6, A::none},
+                                                             {'u', 11.0, A::finish},
+                                                             {'u', 11.1, A::none}};
         QTest::newRow("hands-free hold")
             << free << 0.4 << Script{{'d', 10.0, A::start}, {'u', 11.0, A::finish}};
         QTest::newRow("hands-free double tap")
             << free << 0.4
-            << Script{{'d', 10.0, A::start}, {'u', 10.1, A::arm}, {'d', 10.3, A::lock},
-                      {'u', 10.4, A::none}, {'d', 15.0, A::finish}, {'d', 15.05, A::none},
-                      {'u', 15.1, A::none}, {'d', 20.0, A::start}};
-        QTest::newRow("hands-free single tap expires")
-            << free << 0.4
-            << Script{{'d', 10.0, A::start}, {'u', 10.1, A::arm}, {'x', 10.5, A::discard},
-                      {'x', 10.6, A::none}, {'d', 11.0, A::start}};
+            << Script{{'d', 10.0, A::start}, {'u', 10.1, A::arm},    {'d', 10.3, A::lock},
+                      {'u', 10.4, A::none},  {'d', 15.0, A::finish}, {'d', 15.05, A::none},
+                      {'u', 15.1, A::none},  {'d', 20.0, A::start}};
+        QTest::newRow("hands-free single tap expires") << free << 0.4
+                                                       << Script{{'d', 10.0, A::start},
+                                                                 {'u', 10.1, A::arm},
+                                                                 {'x', 10.5, A::discard},
+                                                                 {'x', 10.6, A::none},
+                                                                 {'d', 11.0, A::start}};
         QTest::newRow("hands-free: 0.2 s is not a tap")
             << free << 0.4 << Script{{'d', 0.3, A::start}, {'u', 0.5, A::finish}};
         QTest::newRow("hands-free: second press exactly at the interval locks")
-            << free << 0.4
-            << Script{{'d', 0.0, A::start}, {'u', 0.1, A::arm}, {'d', 0.5, A::lock}};
+            << free << 0.4 << Script{{'d', 0.0, A::start}, {'u', 0.1, A::arm}, {'d', 0.5, A::lock}};
         QTest::newRow("hands-free: late second press starts a new hold")
             << free << 0.4
-            << Script{{'d', 10.0, A::start}, {'u', 10.1, A::arm}, {'d', 10.6, A::start},
-                      {'d', 11.0, A::none}, {'u', 11.5, A::finish}};
+            << Script{{'d', 10.0, A::start},
+                      {'u', 10.1, A::arm},
+                      {'d', 10.6, A::start},
+                      {'d', 11.0, A::none},
+                      {'u', 11.5, A::finish}};
         QTest::newRow("hands-free: interval below the tap limit is the limit")
             << free << 0.1
-            << Script{{'d', 10.0, A::start}, {'u', 10.15, A::finish}, {'d', 11.0, A::start},
+            << Script{{'d', 10.0, A::start},
+                      {'u', 10.15, A::finish},
+                      {'d', 11.0, A::start},
                       {'u', 11.05, A::arm}};
         QTest::newRow("toggle") << toggle << 0.4
-                                << Script{{'d', 10.0, A::start}, {'u', 10.1, A::none},
-                                          {'d', 20.0, A::finish}, {'u', 20.1, A::none},
+                                << Script{{'d', 10.0, A::start},
+                                          {'u', 10.1, A::none},
+                                          {'d', 20.0, A::finish},
+                                          {'u', 20.1, A::none},
                                           {'d', 21.0, A::start}};
         QTest::newRow("toggle: a quick second press still finishes")
             << toggle << 5.0 << Script{{'d', 10.0, A::start}, {'d', 10.1, A::finish}};
@@ -76,7 +86,7 @@ private slots:
         QTest::newRow("stopping ignores presses")
             << toggle << 0.4
             << Script{{'d', 1.0, A::start}, {'d', 2.0, A::finish}, {'d', 2.1, A::none},
-                      {'x', 2.2, A::none}, {'u', 2.3, A::none}, {'d', 3.0, A::start}};
+                      {'x', 2.2, A::none},  {'u', 2.3, A::none},   {'d', 3.0, A::start}};
     }
 
     void sequences() {
@@ -86,9 +96,9 @@ private slots:
         ShortcutGesture gesture;
         for (qsizetype i = 0; i < script.size(); ++i) {
             const Step& step = script[i];
-            const Action action = step.kind == 'x' ? gesture.expire()
-                                                   : gesture.event(step.kind == 'd', step.time,
-                                                                   mode, interval);
+            const Action action = step.kind == 'x'
+                                      ? gesture.expire()
+                                      : gesture.event(step.kind == 'd', step.time, mode, interval);
             QVERIFY2(action == step.expected,
                      qPrintable(QString("step %1 (%2 at %3): got %4, expected %5")
                                     .arg(i)

@@ -20,15 +20,14 @@ Preferences decodePrefs(const QJsonObject& object) {
     return JsonCodec<Preferences>::decode(object);
 }
 
-const QStringList optionalKeys{"speechProvider",    "editingProvider", "enhancement",
-                               "shortcutMode",      "doubleTapInterval", "soundFeedback",
-                               "haptics",           "autoInsert",      "copyOnEditFailure",
-                               "deepgramLanguage",  "keepInMenuBar"};
+const QStringList optionalKeys{"speechProvider",   "editingProvider",   "enhancement",
+                               "shortcutMode",     "doubleTapInterval", "soundFeedback",
+                               "haptics",          "autoInsert",        "copyOnEditFailure",
+                               "deepgramLanguage", "keepInMenuBar"};
 
-const QStringList requiredKeys{"language",     "appearance", "style",     "custom",
-                               "speechModel",  "textModel",  "hold",      "keyCode",
-                               "modifiers",    "shortcutName", "history", "onboarded",
-                               "rules",        "gmail",      "terms"};
+const QStringList requiredKeys{"language",  "appearance", "style",   "custom",    "speechModel",
+                               "textModel", "hold",       "keyCode", "modifiers", "shortcutName",
+                               "history",   "onboarded",  "rules",   "gmail",     "terms"};
 
 } // namespace
 
@@ -137,12 +136,12 @@ private slots:
         QTest::newRow("terms as object") << "terms" << QJsonValue(QJsonObject{});
         QTest::newRow("term without heard")
             << "terms"
-            << QJsonValue(QJsonArray{QJsonObject{
-                   {"id", "0E6F3C1A-2B4D-4E5F-8A9B-0C1D2E3F4A5B"}, {"spelling", "X"}}});
+            << QJsonValue(QJsonArray{
+                   QJsonObject{{"id", "0E6F3C1A-2B4D-4E5F-8A9B-0C1D2E3F4A5B"}, {"spelling", "X"}}});
         QTest::newRow("term id not a UUID")
             << "terms"
-            << QJsonValue(QJsonArray{
-                   QJsonObject{{"id", "1234"}, {"spelling", "X"}, {"heard", ""}}});
+            << QJsonValue(
+                   QJsonArray{QJsonObject{{"id", "1234"}, {"spelling", "X"}, {"heard", ""}}});
         QTest::newRow("speechProvider unknown") << "speechProvider" << QJsonValue("azure");
         QTest::newRow("editingProvider capitalised") << "editingProvider" << QJsonValue("OpenAI");
         QTest::newRow("shortcutMode unknown") << "shortcutMode" << QJsonValue("doubleTap");
@@ -191,12 +190,12 @@ private slots:
         QTest::addColumn<std::optional<ShortcutMode>>("mode");
         QTest::addColumn<bool>("hold");
         QTest::addColumn<ShortcutMode>("expected");
-        QTest::newRow("absent, hold") << std::optional<ShortcutMode>() << true << ShortcutMode::hold;
+        QTest::newRow("absent, hold")
+            << std::optional<ShortcutMode>() << true << ShortcutMode::hold;
         QTest::newRow("absent, not hold")
             << std::optional<ShortcutMode>() << false << ShortcutMode::toggle;
-        QTest::newRow("present wins")
-            << std::optional<ShortcutMode>(ShortcutMode::handsFree) << true
-            << ShortcutMode::handsFree;
+        QTest::newRow("present wins") << std::optional<ShortcutMode>(ShortcutMode::handsFree)
+                                      << true << ShortcutMode::handsFree;
     }
     void effectiveValues() {
         QFETCH(std::optional<ShortcutMode>, mode);
@@ -211,8 +210,8 @@ private slots:
     void tapIntervalIsDefaultedAndClamped() {
         Preferences prefs;
         QCOMPARE(prefs.tapInterval(), 0.4);
-        const std::pair<double, double> cases[] = {
-            {0.05, 0.2}, {0.2, 0.2}, {0.55, 0.55}, {0.8, 0.8}, {3, 0.8}, {std::nan(""), 0.4}};
+        const std::pair<double, double> cases[] = {{0.05, 0.2}, {0.2, 0.2}, {0.55, 0.55},
+                                                   {0.8, 0.8},  {3, 0.8},   {std::nan(""), 0.4}};
         for (const auto& [stored, used] : cases) {
             prefs.doubleTapInterval = stored;
             QCOMPARE(prefs.tapInterval(), used);
@@ -242,7 +241,8 @@ private slots:
     }
 
     void entryDecodingIsStrict() {
-        const QJsonObject valid = JsonCodec<Entry>::encode(Entry("a", "b", Style::raw, 1)).toObject();
+        const QJsonObject valid =
+            JsonCodec<Entry>::encode(Entry("a", "b", Style::raw, 1)).toObject();
         QCOMPARE(JsonCodec<Entry>::decode(valid).original, "a");
         for (const char* key : {"id", "date", "original", "output", "style", "duration"}) {
             QJsonObject json = valid;

@@ -27,43 +27,67 @@ private slots:
         QTest::addColumn<QString>("expected");
 
         const Terms next{Term("Next.js", "next js")};
-        QTest::newRow("phrase, any case") << next << "I use Next JS daily" << "I use Next.js daily";
-        QTest::newRow("upper case") << next << "NEXT JS rocks" << "Next.js rocks";
-        QTest::newRow("every occurrence")
-            << next << "next js and next js" << "Next.js and Next.js";
+        QTest::newRow("phrase, any case") << next << "I use Next JS daily"
+                                          << "I use Next.js daily";
+        QTest::newRow("upper case") << next << "NEXT JS rocks"
+                                    << "Next.js rocks";
+        QTest::newRow("every occurrence") << next << "next js and next js"
+                                          << "Next.js and Next.js";
 
         const Terms jira{Term("Jira", "jira")};
-        QTest::newRow("suffix is a word") << jira << "jiras" << "jiras";
-        QTest::newRow("prefix is a word") << jira << "myjira" << "myjira";
-        QTest::newRow("underscore is a word") << jira << "jira_x" << "jira_x";
-        QTest::newRow("digit is a word") << jira << "jira2" << "jira2";
-        QTest::newRow("punctuation bounds") << jira << "(jira)" << "(Jira)";
-        QTest::newRow("text bounds") << jira << "jira" << "Jira";
+        QTest::newRow("suffix is a word") << jira << "jiras"
+                                          << "jiras";
+        QTest::newRow("prefix is a word") << jira << "myjira"
+                                          << "myjira";
+        QTest::newRow("underscore is a word") << jira << "jira_x"
+                                              << "jira_x";
+        QTest::newRow("digit is a word") << jira << "jira2"
+                                         << "jira2";
+        QTest::newRow("punctuation bounds") << jira << "(jira)"
+                                            << "(Jira)";
+        QTest::newRow("text bounds") << jira << "jira"
+                                     << "Jira";
 
         QTest::newRow("longest key first")
             << Terms{Term("Open", "open"), Term("OpenAI", "open ai")} << "open ai is open"
             << "OpenAI is Open";
+        QTest::newRow("shared prefixes, longest that ends a word")
+            << Terms{Term("Open", "open"), Term("OpenAI API", "open ai api"),
+                     Term("OpenAI", "open ai"), Term("Opera", "opera")}
+            << "open ai api, open ai apix, opera open"
+            << "OpenAI API, OpenAI apix, Opera Open";
+        Terms huge; // a pattern the regex engine cannot compile leaves the text as it is
+        for (int n = 1; n <= 300; ++n)
+            huge.append(Term(QString("x%1").arg(n), QString(n, 'a')));
+        QTest::newRow("pattern too large") << huge << "aaa a"
+                                           << "aaa a";
         QTest::newRow("metacharacters are literal")
-            << Terms{Term("Q.js", "q.js")} << "try q.js now, not qxjs" << "try Q.js now, not qxjs";
+            << Terms{Term("Q.js", "q.js")} << "try q.js now, not qxjs"
+            << "try Q.js now, not qxjs";
         QTest::newRow("alternation character literal")
-            << Terms{Term("A or B", "a|b")} << "a|b and a and b" << "A or B and a and b";
+            << Terms{Term("A or B", "a|b")} << "a|b and a and b"
+            << "A or B and a and b";
         QTest::newRow("empty heard replaces nothing")
             << Terms{Term("Kubernetes", ""), Term("Jira", "")} << "kubernetes jira"
             << "kubernetes jira";
         QTest::newRow("later term wins on the same key")
-            << Terms{Term("GPT", "Gpt"), Term("gpt!", "gpt")} << "ask gpt" << "ask gpt!";
+            << Terms{Term("GPT", "Gpt"), Term("gpt!", "gpt")} << "ask gpt"
+            << "ask gpt!";
         QTest::newRow("dollar and backslash inserted literally")
-            << Terms{Term("$1 \\0 \\n", "price")} << "the price is" << "the $1 \\0 \\n is";
+            << Terms{Term("$1 \\0 \\n", "price")} << "the price is"
+            << "the $1 \\0 \\n is";
         QTest::newRow("Czech letters are word characters")
             << Terms{Term("Kubernetes", "kubernetes")} << "v kubernetesů a kubernetes"
             << "v kubernetesů a Kubernetes";
         QTest::newRow("Czech heard phrase, any case")
-            << Terms{Term("Šimon", "šimon")} << "ŠIMON řekl" << "Šimon řekl";
-        QTest::newRow("space as a key")
-            << Terms{Term("_", " ")} << "a b. .c" << "a b._.c";
-        QTest::newRow("no terms") << Terms{} << "unchanged" << "unchanged";
-        QTest::newRow("emoji around")
-            << Terms{Term("Rust", "rust")} << "🦀rust🦀" << "🦀Rust🦀";
+            << Terms{Term("Šimon", "šimon")} << "ŠIMON řekl"
+            << "Šimon řekl";
+        QTest::newRow("space as a key") << Terms{Term("_", " ")} << "a b. .c"
+                                        << "a b._.c";
+        QTest::newRow("no terms") << Terms{} << "unchanged"
+                                  << "unchanged";
+        QTest::newRow("emoji around") << Terms{Term("Rust", "rust")} << "🦀rust🦀"
+                                      << "🦀Rust🦀";
     }
     void corrected() {
         QFETCH(Terms, terms);
