@@ -1,0 +1,51 @@
+#include "SessionWatcher.h"
+
+#include <QDBusConnection>
+#include <QVariantMap>
+
+namespace {
+const QString login1 = QStringLiteral("org.freedesktop.login1");
+}
+
+SessionWatcher::SessionWatcher(QObject* parent) : QObject(parent) {
+    QDBusConnection system = QDBusConnection::systemBus();
+    if (system.isConnected()) {
+        system.connect(login1, QStringLiteral("/org/freedesktop/login1"),
+                       QStringLiteral("org.freedesktop.login1.Manager"),
+                       QStringLiteral("PrepareForSleep"), this, SLOT(prepareForSleep(bool)));
+        // Lock and the session's Active property are emitted on the session's own path.
+        system.connect(login1, QString(), QStringLiteral("org.freedesktop.login1.Session"),
+                       QStringLiteral("Lock"), this, SLOT(sessionLocked()));
+        system.connect(login1, QString(), QStringLiteral("org.freedesktop.DBus.Properties"),
+                       QStringLiteral("PropertiesChanged"), this,
+                       SLOT(sessionProperties(QString, QVariantMap, QStringList)));
+    }
+    QDBusConnection session = QDBusConnection::sessionBus();
+    if (session.isConnected()) {
+        for (const char* service : {"org.freedesktop.ScreenSaver", "org.gnome.ScreenSaver"}) {
+            session.connect(QString(), QString(), QLatin1String(service),
+                            QStringLiteral("ActiveChanged"), this, SLOT(screenSaverActive(bool)));
+        }
+    }
+}
+
+void SessionWatcher::prepareForSleep(bool start) {
+    if (start)
+        emit away();
+    else
+        emit woke();
+}
+
+void SessionWatcher::screenSaverActive(bool active) {
+    if (active)
+        emit away();
+}
+
+void SessionWatcher::sessionLocked() { emit away(); }
+
+void SessionWatcher::sessionProperties(const QString& interface, const QVariantMap& changed,
+                                       const QStringList&) {
+    if (interface == QLatin1String("org.freedesktop.login1.Session") &&
+        changed.contains(QStringLiteral("Active")) && !changed.value(QStringLiteral("Active")).toBool())
+        emit away(); // switched to another user's session
+}

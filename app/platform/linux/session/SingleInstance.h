@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QObject>
+
+// One instance per user session: the first one owns a name on the session bus; a later start
+// asks it to come forward and ends.
+class SingleInstance : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "com.kestrune.Parlino")
+public:
+    explicit SingleInstance(QObject* parent = nullptr);
+
+    // True when this process is the one instance (or there is no session bus to ask).
+    bool claim();
+
+public slots:
+    Q_SCRIPTABLE void Activate();
+
+signals:
+    void activated();
+};

@@ -1,0 +1,141 @@
+#include "MainView.h"
+
+#include "Appearance.h"
+#include "Localized.h"
+#include "Sidebar.h"
+#include "Studio.h"
+
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int columnWidth = 860;
+}
+
+MainView::MainView(Studio& studio, QWidget* parent)
+    : QWidget(parent), m_studio(studio), m_sidebar(new Sidebar(studio, this)),
+      m_title(new QLabel(this)), m_pages(new QStackedWidget(this)), m_status(new QWidget(this)),
+      m_statusText(new QLabel(m_status)), m_dismiss(new QToolButton(m_status)) {
+    setObjectName(QStringLiteral("mainView"));
+    setWindowTitle(QStringLiteral("Parlino"));
+    setMinimumSize(790, 555);
+    resize(960, 680);
+
+    m_title->setObjectName(QStringLiteral("pageTitle"));
+    QFont titleFont = m_title->font();
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 2.0);
+    titleFont.setBold(true);
+    m_title->setFont(titleFont);
+
+    // Status line: the message, selectable, and a button that clears it.
+    m_statusText->setObjectName(QStringLiteral("statusText"));
+    m_statusText->setWordWrap(true);
+    m_statusText->setTextFormat(Qt::PlainText);
+    m_statusText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_dismiss->setObjectName(QStringLiteral("dismissMessage"));
+    m_dismiss->setAutoRaise(true);
+    m_dismiss->setIcon(QIcon(QStringLiteral(":/icons/xmark.svg")));
+    auto* info = new QLabel(m_status);
+    info->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(16, 16));
+    auto* statusRow = new QHBoxLayout(m_status);
+    statusRow->setContentsMargins(0, 0, 0, 0);
+    statusRow->addWidget(info, 0, Qt::AlignTop);
+    statusRow->addWidget(m_statusText, 1);
+    statusRow->addWidget(m_dismiss, 0, Qt::AlignTop);
+    connect(m_dismiss, &QToolButton::clicked, this, [this] { m_studio.setMessage(QString()); });
+
+    // The page column: at most 860 wide, centred in a scrolling area.
+    auto* column = new QWidget;
+    column->setObjectName(QStringLiteral("pageColumn"));
+    column->setMaximumWidth(columnWidth);
+    auto* stack = new QVBoxLayout(column);
+    stack->setContentsMargins(32, 32, 32, 32);
+    stack->setSpacing(24);
+    stack->addWidget(m_title);
+    stack->addWidget(m_pages);
+    stack->addWidget(m_status);
+    stack->addStretch(1);
+
+    auto* canvas = new QWidget;
+    auto* centring = new QHBoxLayout(canvas);
+    centring->setContentsMargins(0, 0, 0, 0);
+    centring->addStretch(0);
+    centring->addWidget(column, 1);
+    centring->addStretch(0);
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("detail"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(canvas);
+
+    auto* split = new QHBoxLayout(this);
+    split->setContentsMargins(0, 0, 0, 0);
+    split->setSpacing(0);
+    split->addWidget(m_sidebar);
+    split->addWidget(scroll, 1);
+    m_sidebar->setFixedWidth(188);
+
+    connect(m_sidebar, &Sidebar::aboutRequested, this, &MainView::aboutRequested);
+    connect(&m_studio, &Studio::pageChanged, this, &MainView::showPage);
+    connect(&m_studio, &Studio::messageChanged, this, &MainView::showMessage);
+    connect(&m_studio, &Studio::prefsChanged, this, &MainView::retranslate);
+
+    for (Page page : allCases<Page>()) {
+        auto* placeholder = new QWidget;
+        m_pageWidgets.insert(page, placeholder);
+        m_pages->addWidget(placeholder);
+    }
+    retranslate();
+    showPage();
+    showMessage();
+}
+
+void MainView::setPageWidget(Page page, QWidget* widget) {
+    QWidget* old = m_pageWidgets.value(page);
+    m_pages->addWidget(widget);
+    m_pageWidgets.insert(page, widget);
+    if (old) {
+        m_pages->removeWidget(old);
+        old->deleteLater();
+    }
+    showPage();
+}
+
+void MainView::retranslate() {
+    const Preferences& prefs = m_studio.prefs();
+    if (prefs.appearance != m_appearance) {
+        m_appearance = prefs.appearance;
+        Appearance::apply(m_appearance);
+    }
+    setLocale(QLocale(prefs.language == QLatin1String("cs") ? QLocale::Czech : QLocale::English));
+    m_sidebar->retranslate();
+    m_title->setText(m_studio.title(m_studio.page()));
+    m_dismiss->setAccessibleName(localized(prefs.language, "Dismiss", "Zavřít"));
+    m_dismiss->setToolTip(m_dismiss->accessibleName());
+}
+
+void MainView::showPage() {
+    const Page page = m_studio.page();
+    m_sidebar->select(page);
+    m_title->setText(m_studio.title(page));
+    m_pages->setCurrentWidget(m_pageWidgets.value(page));
+}
+
+void MainView::showMessage() {
+    const QString& message = m_studio.message();
+    m_statusText->setText(message);
+    m_status->setVisible(!message.isEmpty());
+}
+
+void MainView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!m_studio.prefs().onboarded)
+        emit guideRequested();
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "Page.h"
+
+#include <QWidget>
+
+class QListWidget;
+class QToolButton;
+class Studio;
+
+// The page list in two groups, and the About button pinned below it.
+class Sidebar : public QWidget {
+    Q_OBJECT
+public:
+    explicit Sidebar(Studio& studio, QWidget* parent = nullptr);
+
+    void retranslate();
+    void select(Page page);
+
+signals:
+    void aboutRequested();
+
+private:
+    Studio& m_studio;
+    QListWidget* m_list;
+    QToolButton* m_about;
+};
