@@ -235,20 +235,15 @@ private slots:
         QFETCH(int, otherSide);
         const QString k = QString::number(key), o = QString::number(otherSide);
         QVERIFY(keys->registerShortcut(code, 0));
-        QVERIFY(press({otherSide}));
-        QVERIFY(press({key}));
-        waitForChanges(2);
-        QCOMPARE(changes, (QList<bool>{true, false}));
-
-        // The sides are independent: the other side held or released around it changes nothing.
-        QVERIFY(play({"d" + o, "d" + k, "u" + o}));
+        // The other side alone gives nothing; held around this one it changes nothing either,
+        // and this one's release is seen while the other side is still held.
+        QVERIFY(play({"d" + o, "u" + o, "d" + k, "u" + k, "d" + o, "d" + k, "u" + o}));
         waitForChanges(3);
         QCOMPARE(changes, (QList<bool>{true, false, true}));
         QVERIFY(play({"u" + k, "d" + k, "d" + o, "u" + k}));
-        waitForChanges(5);
+        waitForChanges(6);
         QCOMPARE(changes, (QList<bool>{true, false, true, false, true, false}));
-        QVERIFY(play({"u" + o}));
-        QVERIFY(press({key}));
+        QVERIFY(play({"u" + o, "d" + k, "u" + k}));
         waitForChanges(8);
         QCOMPARE(changes, (QList<bool>{true, false, true, false, true, false, true, false}));
     }
