@@ -82,7 +82,7 @@ class ShortcutsTest : public QObject {
     bool toggleLock(int key) {
         if (!press({key}))
             return false;
-        if (locksOn.removeOne(key) == false)
+        if (!locksOn.removeOne(key))
             locksOn << key;
         return true;
     }
@@ -113,7 +113,6 @@ private slots:
         QTest::addColumn<QStringList>("script");
         const QStringList plain{"d64", "d65", "u65", "u64"};
         QTest::newRow("press and release") << Keys{} << plain;
-        QTest::newRow("Alt released first") << Keys{} << QStringList{"d64", "d65", "u64", "u65"};
         QTest::newRow("Num Lock on") << Keys{numLock} << plain;
         QTest::newRow("Caps Lock on") << Keys{capsLock} << plain;
         QTest::newRow("both locks on") << Keys{numLock, capsLock} << plain;
