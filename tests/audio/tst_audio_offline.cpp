@@ -1,7 +1,9 @@
-// The recorder with no sound server reachable (PULSE_SERVER points at nothing): refusals, the
-// folder and its sweep, the level scale.
+// What needs no sound server (PULSE_SERVER points at nothing): refusals, the folder and its
+// sweep, the level scale, the encoder on its own.
+#include "AacEncoder.h"
 #include "AudioDirectory.h"
 #include "CaptureFixture.h"
+#include "MediaProbe.h"
 
 #include <QFileInfo>
 #include <QTest>
@@ -11,6 +13,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -147,6 +150,53 @@ private slots:
         f.capture->clearOrphans();
         QVERIFY(f.files().isEmpty());
         QVERIFY(QFileInfo::exists(target));
+    }
+
+    void encoderConvertsInput_data() {
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<int>("channels");
+        QTest::addColumn<int>("frames");
+        QTest::newRow("as recorded") << 24000 << 1 << 24000 + 500;
+        QTest::newRow("48 kHz stereo") << 48000 << 2 << 72000;
+        QTest::newRow("44.1 kHz mono") << 44100 << 1 << 22050 + 7;
+        QTest::newRow("shorter than a frame") << 24000 << 1 << 300;
+    }
+
+    void encoderConvertsInput() {
+        QFETCH(int, rate);
+        QFETCH(int, channels);
+        QFETCH(int, frames);
+        QTemporaryDir temp;
+        const QString file = temp.filePath(QStringLiteral("tone.m4a"));
+        std::vector<std::int16_t> samples(std::size_t(frames) * std::size_t(channels));
+        for (std::size_t i = 0; i < samples.size(); ++i)
+            samples[i] =
+                std::int16_t(10000 * std::sin(2 * M_PI * 440 * double(i / channels) / rate));
+        {
+            AacEncoder encoder(file, rate, channels);
+            // Blocks of odd sizes, as a device delivers them.
+            const std::size_t block = std::size_t(channels) * 1111;
+            for (std::size_t at = 0; at < samples.size(); at += block)
+                encoder.write(std::span(samples).subspan(at, std::min(block, samples.size() - at)));
+            encoder.finish();
+        }
+        const MediaProbe probe = MediaProbe::of(file);
+        QCOMPARE(probe.codec, QStringLiteral("aac"));
+        QCOMPARE(probe.sampleRate, 24000);
+        QCOMPARE(probe.channels, 1);
+        const double duration = double(frames) / rate;
+        QVERIFY2(
+            qAbs(probe.duration - duration) < 0.01,
+            qPrintable(QStringLiteral("%1 s instead of %2 s").arg(probe.duration).arg(duration)));
+        double maxVolume = 0;
+        const QString complaints = MediaProbe::decode(file, &maxVolume);
+        QVERIFY2(complaints.isEmpty(), qPrintable(complaints));
+        QVERIFY2(maxVolume > -12, qPrintable(QString::number(maxVolume)));
+    }
+
+    void encoderCannotCreateFile() {
+        QVERIFY_THROWS_EXCEPTION(
+            CaptureError, AacEncoder(QStringLiteral("/nonexistent/parlino/a.m4a"), 24000, 1));
     }
 
     void levelForPower_data() {

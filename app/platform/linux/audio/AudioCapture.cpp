@@ -20,6 +20,11 @@ namespace {
 // enough that the meter does not jump with the size of the device's buffers.
 constexpr double levelSmoothingSeconds = 0.06;
 
+// The sound server hands over audio in blocks of this length. Qt's default of 50 ms makes the
+// first sample arrive about 50 ms after start() and leaves up to a block unread when the
+// recording ends; 20 ms costs a few more wake-ups a second.
+constexpr int blockMicroseconds = 20000;
+
 QAudioFormat captureFormat(const QAudioDevice& device) {
     QAudioFormat format;
     format.setSampleRate(AacEncoder::sampleRate);
@@ -119,6 +124,7 @@ void AudioCapture::start() {
         session->encoder =
             std::make_unique<AacEncoder>(session->file, session->rate, session->channels);
         session->source = std::make_unique<QAudioSource>(device, format);
+        session->source->setBufferSize(format.bytesForDuration(blockMicroseconds));
         connect(session->source.get(), &QAudioSource::stateChanged, this,
                 &AudioCapture::stateChanged);
         session->input = session->source->start();
