@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <span>
+
+// Encodes interleaved 16-bit PCM, as it arrives, with FFmpeg's native AAC encoder into an
+// MPEG-4 audio file (.m4a): AAC-LC, 24 kHz, mono, 48 kbit/s. Throws CaptureError.
+class AacEncoder {
+public:
+    static constexpr int sampleRate = 24000;
+    static constexpr int bitRate = 48000;
+
+    // Creates the file and writes its header.
+    AacEncoder(const QString& path, int inputRate, int inputChannels);
+    // Closes the file; one that was not finished stays unplayable.
+    ~AacEncoder();
+    AacEncoder(const AacEncoder&) = delete;
+    AacEncoder& operator=(const AacEncoder&) = delete;
+
+    // Whole frames only: samples.size() is a multiple of the input channel count.
+    void write(std::span<const std::int16_t> samples);
+    // Encodes what is left, writes the index and closes the file. Call at most once.
+    void finish();
+
+private:
+    struct Codec;
+    std::unique_ptr<Codec> d;
+};

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+// The private folder that holds one temporary "<UUID>.m4a" file per recording.
+namespace AudioDirectory {
+
+// <temp>/com.kestrune.Parlino.audio
+QString defaultPath();
+
+// "<UUID>.m4a" with an extension in exactly that case.
+bool isRecordingName(const QString& name);
+
+// Creates the folder (0700, with missing parents), or narrows an existing one of ours to 0700.
+// Throws FileError, also when the path is a link or belongs to someone else: the temp folder is
+// usually shared, and the recordings are the user's voice.
+void prepare(const QString& path);
+
+// Throws FileError unless the path is a folder of this user that nobody else can enter.
+void verify(const QString& path);
+
+// Deletes every recording file left in the folder; stops at and throws the first failure.
+void sweep(const QString& path);
+
+} // namespace AudioDirectory
