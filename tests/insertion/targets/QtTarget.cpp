@@ -2,7 +2,7 @@
 // line, and reports its state on stdout as one compact JSON object per line:
 //   focus <line|text|password>          give that field the keyboard focus
 //   set <field> <text>                  replace the field's contents
-//   select <field> <start> <length>     select part of a line edit (UTF-16 units)
+//   select <field> <start> <length>     select part of a field (UTF-16 units)
 //   clipboard | primary                 report what the X selection holds
 // Reports: {"ready":<window id>} once shown, {"focus":"<field>"} when a field gains the focus,
 // and {"line":…,"text":…,"password":…} after every change.
@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QSocketNotifier>
+#include <QTextCursor>
 #include <QTextEdit>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -90,16 +91,25 @@ private:
         if (verb == "focus" && widget) {
             activateWindow();
             widget->setFocus(Qt::OtherFocusReason);
+            // Already focused: no change will be reported.
+            if (QApplication::focusWidget() == widget)
+                reportFocus(nullptr, widget);
         } else if (verb == "set" && widget) {
             const QString text = command.section(' ', 2);
             if (widget == &m_text)
                 m_text.setPlainText(text);
             else
                 static_cast<QLineEdit*>(widget)->setText(text);
-        } else if (verb == "select" && widget && widget != &m_text) {
-            static_cast<QLineEdit*>(widget)->setSelection(words.value(2).toInt(),
-                                                          words.value(3).toInt());
-            reportFields();
+        } else if (verb == "select" && widget) {
+            const int start = words.value(2).toInt(), length = words.value(3).toInt();
+            if (widget == &m_text) {
+                QTextCursor cursor = m_text.textCursor();
+                cursor.setPosition(start);
+                cursor.setPosition(start + length, QTextCursor::KeepAnchor);
+                m_text.setTextCursor(cursor);
+            } else {
+                static_cast<QLineEdit*>(widget)->setSelection(start, length);
+            }
         } else if (verb == "clipboard" || verb == "primary") {
             const auto mode = verb == "clipboard" ? QClipboard::Clipboard : QClipboard::Selection;
             report({{verb, QApplication::clipboard()->text(mode)}});

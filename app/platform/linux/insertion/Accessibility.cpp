@@ -37,14 +37,12 @@ std::optional<Accessible> focusedByCollection(AtspiAccessible* window) {
         return std::nullopt;
     StateSet wanted(atspi_state_set_new(nullptr));
     atspi_state_set_add(wanted.get(), ATSPI_STATE_FOCUSED);
-    GRef<AtspiMatchRule> rule(atspi_match_rule_new(wanted.get(), ATSPI_Collection_MATCH_ALL,
-                                                   nullptr, ATSPI_Collection_MATCH_NONE, nullptr,
-                                                   ATSPI_Collection_MATCH_NONE, nullptr,
-                                                   ATSPI_Collection_MATCH_NONE, FALSE));
+    GRef<AtspiMatchRule> rule(atspi_match_rule_new(
+        wanted.get(), ATSPI_Collection_MATCH_ALL, nullptr, ATSPI_Collection_MATCH_NONE, nullptr,
+        ATSPI_Collection_MATCH_NONE, nullptr, ATSPI_Collection_MATCH_NONE, FALSE));
     GErrorSlot error;
-    GArrayPtr matches(atspi_collection_get_matches(collection.get(), rule.get(),
-                                                   ATSPI_Collection_SORT_ORDER_CANONICAL, 1, TRUE,
-                                                   error.out()));
+    GArrayPtr matches(atspi_collection_get_matches(
+        collection.get(), rule.get(), ATSPI_Collection_SORT_ORDER_CANONICAL, 1, TRUE, error.out()));
     if (error || !matches)
         return std::nullopt;
     std::vector<Accessible> found;
@@ -80,8 +78,8 @@ Accessible focusedBySearch(AtspiAccessible* window) {
 } // namespace
 
 bool accessibilityEnabled() {
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        "org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Get");
+    QDBusMessage call = QDBusMessage::createMethodCall("org.a11y.Bus", "/org/a11y/bus",
+                                                       "org.freedesktop.DBus.Properties", "Get");
     call << QString("org.a11y.Status") << QString("IsEnabled");
     const QDBusMessage reply =
         QDBusConnection::sessionBus().call(call, QDBus::Block, statusTimeoutMs);
@@ -141,8 +139,7 @@ bool sameElement(AtspiAccessible* first, AtspiAccessible* second) {
     const AtspiObject& a = first->parent;
     const AtspiObject& b = second->parent;
     return a.app && b.app && a.path && b.path && std::strcmp(a.path, b.path) == 0 &&
-           a.app->bus_name && b.app->bus_name &&
-           std::strcmp(a.app->bus_name, b.app->bus_name) == 0;
+           a.app->bus_name && b.app->bus_name && std::strcmp(a.app->bus_name, b.app->bus_name) == 0;
 }
 
 bool hasState(AtspiAccessible* element, AtspiStateType state) {

@@ -9,8 +9,8 @@
 namespace Insertion {
 
 unsigned long activeWindowId(Display* display) {
-    const auto items = longProperty(display, DefaultRootWindow(display), "_NET_ACTIVE_WINDOW",
-                                    XA_WINDOW);
+    const auto items =
+        longProperty(display, DefaultRootWindow(display), "_NET_ACTIVE_WINDOW", XA_WINDOW);
     return items.empty() ? 0 : items.front();
 }
 

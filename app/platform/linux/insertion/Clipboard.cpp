@@ -19,7 +19,8 @@ bool putOnClipboard(const QString& text, bool primaryToo) {
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (!clipboard || !put(clipboard, text, QClipboard::Clipboard))
         return false;
-    return !primaryToo || (clipboard->supportsSelection() && put(clipboard, text, QClipboard::Selection));
+    return !primaryToo ||
+           (clipboard->supportsSelection() && put(clipboard, text, QClipboard::Selection));
 }
 
 } // namespace Insertion

@@ -9,7 +9,9 @@ namespace {
 
 // Qt measures text in UTF-16 units; the toolkits that go through ATK (GTK, Gecko, Chromium)
 // take the inserted length in bytes and count offsets in characters.
-bool countsUtf16(const QString& toolkit) { return toolkit.compare("Qt", Qt::CaseInsensitive) == 0; }
+bool countsUtf16(const QString& toolkit) {
+    return toolkit.compare("Qt", Qt::CaseInsensitive) == 0;
+}
 
 // Where the text goes: the start of the first selection, which is removed, else the caret.
 int insertionPoint(AtspiText* text, AtspiEditableText* editable) {

@@ -15,8 +15,7 @@ struct GObjectUnref {
 };
 
 // A strong reference to a GObject (an AtspiAccessible, a state set, an interface view…).
-template <class T>
-using GRef = std::unique_ptr<T, GObjectUnref>;
+template <class T> using GRef = std::unique_ptr<T, GObjectUnref>;
 
 struct GFree {
     void operator()(gpointer memory) const { g_free(memory); }

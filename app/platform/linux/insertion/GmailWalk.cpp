@@ -10,10 +10,20 @@ bool isGmailBrowser(const QString& applicationId) {
     // Desktop ids of the distribution and Flatpak packages, and the WM_CLASS names used when no
     // desktop entry claims the window.
     static const QStringList browsers = {
-        "firefox",        "firefox-esr",           "org.mozilla.firefox", "Firefox",
-        "chromium",       "chromium-browser",      "org.chromium.Chromium", "Chromium",
-        "google-chrome",  "com.google.Chrome",     "Google-chrome",
-        "microsoft-edge", "com.microsoft.Edge",    "Microsoft-edge",
+        "firefox",
+        "firefox-esr",
+        "org.mozilla.firefox",
+        "Firefox",
+        "chromium",
+        "chromium-browser",
+        "org.chromium.Chromium",
+        "Chromium",
+        "google-chrome",
+        "com.google.Chrome",
+        "Google-chrome",
+        "microsoft-edge",
+        "com.microsoft.Edge",
+        "Microsoft-edge",
     };
     return browsers.contains(applicationId);
 }

@@ -25,7 +25,9 @@ struct KeyboardFree {
     }
 };
 
-unsigned keycodeOf(Display* display, KeySym symbol) { return XKeysymToKeycode(display, symbol); }
+unsigned keycodeOf(Display* display, KeySym symbol) {
+    return XKeysymToKeycode(display, symbol);
+}
 
 // Modifiers first, then the key; released in reverse order.
 std::vector<unsigned> chordKeys(Display* display, PasteChord chord) {
@@ -67,8 +69,7 @@ unsigned pasteKeycode(Display* display) {
         for (int code = keyboard->min_key_code; code <= keyboard->max_key_code; ++code) {
             KeySym symbol = NoSymbol;
             unsigned consumed = 0;
-            if (XkbTranslateKeyCode(keyboard.get(), KeyCode(code), modifiers, &consumed,
-                                    &symbol) &&
+            if (XkbTranslateKeyCode(keyboard.get(), KeyCode(code), modifiers, &consumed, &symbol) &&
                 symbol == XK_v)
                 return unsigned(code);
         }

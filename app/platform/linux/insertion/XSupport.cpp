@@ -21,9 +21,9 @@ XData<unsigned char> readProperty(Display* display, Window window, const char* n
     unsigned long remaining = 0;
     unsigned char* data = nullptr;
     XErrorTrap trap(display);
-    const int status = XGetWindowProperty(display, window, atom(display, name), 0, 1 << 16, False,
-                                          type, &actualType, &actualFormat, &count, &remaining,
-                                          &data);
+    const int status =
+        XGetWindowProperty(display, window, atom(display, name), 0, 1 << 16, False, type,
+                           &actualType, &actualFormat, &count, &remaining, &data);
     XData<unsigned char> owned(data);
     if (trap.failed() || status != Success || actualType != type || actualFormat != format) {
         count = 0;
@@ -53,7 +53,9 @@ bool XErrorTrap::failed() {
     return trapped;
 }
 
-Atom atom(Display* display, const char* name) { return XInternAtom(display, name, False); }
+Atom atom(Display* display, const char* name) {
+    return XInternAtom(display, name, False);
+}
 
 std::vector<unsigned long> longProperty(Display* display, Window window, const char* name,
                                         Atom type) {

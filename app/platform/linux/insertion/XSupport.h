@@ -21,7 +21,9 @@ struct DisplayClose {
 // A private connection to the X server named by DISPLAY.
 using DisplayPtr = std::unique_ptr<Display, DisplayClose>;
 
-inline DisplayPtr openDisplay() { return DisplayPtr(XOpenDisplay(nullptr)); }
+inline DisplayPtr openDisplay() {
+    return DisplayPtr(XOpenDisplay(nullptr));
+}
 
 struct XFreeDeleter {
     void operator()(void* data) const {
@@ -30,8 +32,7 @@ struct XFreeDeleter {
     }
 };
 
-template <class T>
-using XData = std::unique_ptr<T, XFreeDeleter>;
+template <class T> using XData = std::unique_ptr<T, XFreeDeleter>;
 
 // Keeps X errors (a window that vanished, a refused request) from ending the process while it
 // lives: Xlib's default handler exits. Handlers are process-wide, so the previous one is put back.
