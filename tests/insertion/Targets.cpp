@@ -136,3 +136,20 @@ QString Xterm::received() const {
     QFile file(m_dir.filePath("received"));
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
+
+bool FakeBrowser::start(const QString& instance, const QString& wmClass, const QString& attribute,
+                        const QString& address, int levels) {
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process.start(QCoreApplication::applicationDirPath() + "/parlino_fake_browser",
+                    {instance, wmClass, attribute, address, QString::number(levels)});
+    if (!m_process.waitForStarted() ||
+        !QTest::qWaitFor([this] { return m_process.canReadLine(); }, startTimeoutMs) ||
+        m_process.readLine().trimmed() != "ready")
+        return false;
+    const unsigned long window = Desktop::windowOfProcess(pid(), startTimeoutMs);
+    return window && Desktop::activate(window);
+}
+
+FakeBrowser::~FakeBrowser() {
+    stop(m_process);
+}

@@ -69,3 +69,18 @@ private:
     QProcess m_process;
     unsigned long m_window = 0;
 };
+
+// The browser stand-in (targets/FakeBrowser.cpp): a window with the given WM_CLASS whose
+// accessible tree has a document exposing `address` under `attribute`, and a focused entry
+// `levels` below it (0: the document itself has the focus).
+class FakeBrowser {
+public:
+    bool start(const QString& instance, const QString& wmClass, const QString& attribute,
+               const QString& address, int levels);
+    ~FakeBrowser();
+
+    qint64 pid() const { return m_process.processId(); }
+
+private:
+    QProcess m_process;
+};
