@@ -11,6 +11,7 @@
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 using namespace Insertion;
 
@@ -87,6 +88,23 @@ void setKeySyms(unsigned keycode, const KeySyms& symbols) {
     std::vector<KeySym> list(symbols.begin(), symbols.end());
     XChangeKeyboardMapping(display(), int(keycode), int(list.size()), list.data(), 1);
     XSync(display(), False);
+}
+
+void fakeKey(const char* keysym, bool down) {
+    XTestFakeKeyEvent(display(), XKeysymToKeycode(display(), XStringToKeysym(keysym)), down,
+                      CurrentTime);
+    XSync(display(), False);
+}
+
+std::thread releaseLater(const char* keysym, std::chrono::milliseconds delay) {
+    return std::thread([keysym, delay] {
+        // A connection of its own: Xlib connections are not shared between threads here.
+        const DisplayPtr own = openDisplay();
+        std::this_thread::sleep_for(delay);
+        XTestFakeKeyEvent(own.get(), XKeysymToKeycode(own.get(), XStringToKeysym(keysym)), False,
+                          CurrentTime);
+        XSync(own.get(), False);
+    });
 }
 
 void lockGroup(unsigned group) {

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <chrono>
+#include <thread>
 #include <vector>
 
 struct _XDisplay;
@@ -28,5 +30,10 @@ using KeySyms = std::vector<unsigned long>;
 KeySyms keySyms(unsigned keycode);
 void setKeySyms(unsigned keycode, const KeySyms& symbols);
 void lockGroup(unsigned group);
+
+// Presses or releases a key as if typed, through XTest.
+void fakeKey(const char* keysym, bool down);
+// Releases the key from another thread after the delay, while this one may be blocked.
+std::thread releaseLater(const char* keysym, std::chrono::milliseconds delay);
 
 } // namespace Desktop

@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
-#include <QProcess>
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTest>
@@ -255,27 +254,29 @@ private slots:
     }
 
     void modifiersHeld_data() {
-        QTest::addColumn<double>("releaseAfter"); // seconds; negative: never
+        QTest::addColumn<int>("releaseAfterMs"); // negative: never
         QTest::addColumn<Outcome>("outcome");
-        QTest::newRow("released while waiting") << 0.15 << Outcome::pasted;
-        QTest::newRow("still held") << -1.0 << Outcome::copied;
+        QTest::newRow("released while waiting") << 150 << Outcome::pasted;
+        QTest::newRow("still held") << -1 << Outcome::copied;
     }
 
+    // The shortcut's Alt may still be down when the text is ready.
     void modifiersHeld() {
-        QFETCH(double, releaseAfter);
+        QFETCH(int, releaseAfterMs);
         QFETCH(Outcome, outcome);
         QtTarget qt;
         QVERIFY(qt.start(false));
         QVERIFY(qt.focus("line"));
-        const auto release = qScopeGuard([] { QProcess::execute("xdotool", {"keyup", "Alt_L"}); });
-        QCOMPARE(QProcess::execute("xdotool", {"keydown", "Alt_L"}), 0);
-        QProcess later;
-        if (releaseAfter >= 0)
-            later.start("xdotool", {"sleep", QString::number(releaseAfter), "keyup", "Alt_L"});
+        const auto release = qScopeGuard([] { Desktop::fakeKey("Alt_L", false); });
+        Desktop::fakeKey("Alt_L", true);
+        std::thread later;
+        if (releaseAfterMs >= 0)
+            later = Desktop::releaseLater("Alt_L", std::chrono::milliseconds(releaseAfterMs));
 
         const QString text = "Po uvolnění Alt";
         QCOMPARE(TextInsertion::capture()->deliver(text), outcome);
-        later.waitForFinished();
+        if (later.joinable())
+            later.join();
         if (outcome == Outcome::pasted)
             QVERIFY2(qt.waitForField("line", text), qPrintable(qt.field("line")));
         else

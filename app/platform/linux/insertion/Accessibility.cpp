@@ -89,11 +89,7 @@ bool accessibilityEnabled() {
 }
 
 bool connectAccessibility() {
-    static const bool connected = [] {
-        // Keeps the calls short when an application stops answering.
-        atspi_set_timeout(800, 15000);
-        return atspi_init() >= 0;
-    }();
+    static const bool connected = atspi_init() >= 0;
     return connected;
 }
 
