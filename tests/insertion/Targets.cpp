@@ -137,11 +137,14 @@ QString Xterm::received() const {
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
-bool FakeBrowser::start(const QString& instance, const QString& wmClass, const QString& attribute,
-                        const QString& address, int levels) {
+bool FakeAccessibleApp::start(const QString& instance, const QString& wmClass, int levels,
+                              const QString& role, const QString& attribute,
+                              const QString& address) {
+    QStringList arguments{instance, wmClass, QString::number(levels), role};
+    if (!attribute.isEmpty())
+        arguments << attribute << address;
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process.start(QCoreApplication::applicationDirPath() + "/parlino_fake_browser",
-                    {instance, wmClass, attribute, address, QString::number(levels)});
+    m_process.start(QCoreApplication::applicationDirPath() + "/parlino_fake_accessible", arguments);
     if (!m_process.waitForStarted() ||
         !QTest::qWaitFor([this] { return m_process.canReadLine(); }, startTimeoutMs) ||
         m_process.readLine().trimmed() != "ready")
@@ -150,6 +153,12 @@ bool FakeBrowser::start(const QString& instance, const QString& wmClass, const Q
     return window && Desktop::activate(window);
 }
 
-FakeBrowser::~FakeBrowser() {
+FakeAccessibleApp::~FakeAccessibleApp() {
     stop(m_process);
+}
+
+QJsonObject FakeAccessibleApp::nextPaste(int timeoutMs) {
+    if (!QTest::qWaitFor([this] { return m_process.canReadLine(); }, timeoutMs))
+        return {};
+    return QJsonDocument::fromJson(m_process.readLine()).object();
 }

@@ -70,16 +70,19 @@ private:
     unsigned long m_window = 0;
 };
 
-// The browser stand-in (targets/FakeBrowser.cpp): a window with the given WM_CLASS whose
-// accessible tree has a document exposing `address` under `attribute`, and a focused entry
-// `levels` below it (0: the document itself has the focus).
-class FakeBrowser {
+// An application with a hand-made accessible tree (targets/FakeAccessibleApp.cpp): a window with
+// the given WM_CLASS whose focused element (an entry, a terminal or a button, without direct
+// insertion) sits `levels` below a document that may expose `address` under `attribute`.
+class FakeAccessibleApp {
 public:
-    bool start(const QString& instance, const QString& wmClass, const QString& attribute,
-               const QString& address, int levels);
-    ~FakeBrowser();
+    bool start(const QString& instance, const QString& wmClass, int levels, const QString& role,
+               const QString& attribute = {}, const QString& address = {});
+    ~FakeAccessibleApp();
 
     qint64 pid() const { return m_process.processId(); }
+    // The next paste chord the window receives ("ctrl+v", "ctrl+shift+v", "shift+insert") and
+    // the text of the selection it pastes from; empty when none comes within the timeout.
+    QJsonObject nextPaste(int timeoutMs);
 
 private:
     QProcess m_process;

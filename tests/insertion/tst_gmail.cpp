@@ -68,8 +68,8 @@ private slots:
         QFETCH(QString, applicationId);
         QFETCH(bool, expected);
 
-        FakeBrowser browser;
-        QVERIFY(browser.start(instance, wmClass, attribute, address, levels));
+        FakeAccessibleApp browser;
+        QVERIFY(browser.start(instance, wmClass, levels, "entry", attribute, address));
         QVERIFY(QTest::qWaitFor([&] {
             const Accessible application = applicationOfProcess(browser.pid());
             return application && focusedElement(application.get());

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QJsonObject>
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTest>
@@ -250,6 +251,33 @@ private slots:
         const QString text = "Vloženo bez stromu 😀";
         QCOMPARE(TextInsertion::capture()->deliver(text), Outcome::pasted);
         QVERIFY2(qt.waitForField("line", text), qPrintable(qt.field("line")));
+        QCOMPARE(ownClipboard(), text);
+    }
+
+    // A field that takes no direct insertion gets the paste keys its kind understands.
+    void pasteIntoField_data() {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<Outcome>("outcome");
+        QTest::addColumn<QString>("chord");
+        QTest::newRow("entry") << "entry" << Outcome::pasted << "ctrl+v";
+        QTest::newRow("terminal") << "terminal" << Outcome::pasted << "ctrl+shift+v";
+        QTest::newRow("button") << "button" << Outcome::copied << "";
+    }
+
+    void pasteIntoField() {
+        QFETCH(QString, role);
+        QFETCH(Outcome, outcome);
+        QFETCH(QString, chord);
+        FakeAccessibleApp app;
+        QVERIFY(app.start("standin", "StandIn", 1, role));
+        QVERIFY(waitForFocusedElement(app.pid()));
+
+        const QString text = "Přes schránku 😀";
+        QCOMPARE(TextInsertion::capture()->deliver(text), outcome);
+        const QJsonObject paste = app.nextPaste(outcome == Outcome::pasted ? settleTimeoutMs : 300);
+        QCOMPARE(paste.value("chord").toString(), chord);
+        if (outcome == Outcome::pasted)
+            QCOMPARE(paste.value("text").toString(), text);
         QCOMPARE(ownClipboard(), text);
     }
 

@@ -1,8 +1,13 @@
-// A stand-in for a web browser on the accessibility bus: one X window and a small accessible
-// tree served over AT-SPI's D-Bus protocol, with a document that exposes an address and a
-// focused entry some levels below it.
-//   parlino_fake_browser <instance> <class> <DocURL|URI> <address> <levels>
-// Prints "ready" once the window is mapped and the tree is registered.
+// An application with a hand-made accessible tree, served over AT-SPI's D-Bus protocol, and one
+// plain X window: a browser stand-in for the Gmail check, and a field that takes no direct
+// insertion for the paste path.
+//   parlino_fake_accessible <instance> <class> <levels> <entry|terminal|button> [<attribute>
+//   <address>]
+// The tree is frame → document (exposing the address under the attribute, "DocURL" or "URI") →
+// panels → the focused element, `levels` below the document (0: the document has the focus).
+// The focused element offers no EditableText. Prints "ready" once the window is mapped and the
+// tree registered; then, for each paste chord the window receives, {"chord":…,"text":…} with
+// what the selection it pastes from held.
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -11,6 +16,9 @@
 #include <QDBusObjectPath>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSocketNotifier>
 #include <QStringList>
 
 #include <atspi/atspi-constants.h>
@@ -18,6 +26,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 
 #include <cstdio>
 #include <memory>
@@ -60,7 +69,7 @@ struct Node {
 
 class Tree : public QDBusVirtualObject {
 public:
-    Tree(QString attribute, QString address, int levels)
+    Tree(AtspiRole focusedRole, int levels, QString attribute, QString address)
         : m_attribute(std::move(attribute)), m_address(std::move(address)) {
         const std::vector<AtspiStateType> shown = {ATSPI_STATE_ENABLED, ATSPI_STATE_SENSITIVE,
                                                    ATSPI_STATE_VISIBLE, ATSPI_STATE_SHOWING};
@@ -72,13 +81,14 @@ public:
         int parent = m_document;
         for (int level = 1; level < levels; ++level)
             parent = add(ATSPI_ROLE_PANEL, shown, parent);
-        auto entry = shown;
-        entry.insert(entry.end(),
-                     {ATSPI_STATE_FOCUSABLE, ATSPI_STATE_FOCUSED, ATSPI_STATE_EDITABLE});
+        auto focused = shown;
+        focused.insert(focused.end(), {ATSPI_STATE_FOCUSABLE, ATSPI_STATE_FOCUSED});
+        if (focusedRole != ATSPI_ROLE_PUSH_BUTTON)
+            focused.push_back(ATSPI_STATE_EDITABLE);
         if (levels == 0)
-            m_nodes[size_t(m_document)].states = entry;
+            m_nodes[size_t(m_document)].states = focused;
         else
-            add(ATSPI_ROLE_ENTRY, entry, parent);
+            add(focusedRole, focused, parent);
     }
 
     void setDesktop(const ObjectRef& desktop) { m_desktop = desktop; }
@@ -213,19 +223,87 @@ struct DisplayClose {
     void operator()(Display* display) const { XCloseDisplay(display); }
 };
 
-// A plain top-level window that says which process it belongs to and what class it has.
-Window openWindow(Display* display, const QByteArray& instance, const QByteArray& wmClass) {
-    const Window window =
-        XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 320, 200, 0, 0, 0xffffff);
-    QByteArray name = instance, type = wmClass;
-    XClassHint hint{name.data(), type.data()};
-    XSetClassHint(display, window, &hint);
-    const auto pid = static_cast<unsigned long>(getpid());
-    XChangeProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL, 32,
-                    PropModeReplace, reinterpret_cast<const unsigned char*>(&pid), 1);
-    XMapWindow(display, window);
-    XFlush(display);
-    return window;
+// A plain top-level window that says which process it belongs to and what class it has, and
+// reports the paste chords typed into it with what they would paste.
+class PasteWindow {
+public:
+    PasteWindow(Display* display, const QByteArray& instance, const QByteArray& wmClass)
+        : m_display(display) {
+        m_window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 320, 200, 0, 0,
+                                       0xffffff);
+        QByteArray name = instance, type = wmClass;
+        XClassHint hint{name.data(), type.data()};
+        XSetClassHint(display, m_window, &hint);
+        const auto pid = static_cast<unsigned long>(getpid());
+        XChangeProperty(display, m_window, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL,
+                        32, PropModeReplace, reinterpret_cast<const unsigned char*>(&pid), 1);
+        XSelectInput(display, m_window, KeyPressMask);
+        XMapWindow(display, m_window);
+        XFlush(display);
+        QObject::connect(&m_events, &QSocketNotifier::activated, [this] { readEvents(); });
+    }
+
+private:
+    void readEvents() {
+        while (XPending(m_display)) {
+            XEvent event;
+            XNextEvent(m_display, &event);
+            if (event.type == KeyPress)
+                keyPressed(event.xkey);
+            else if (event.type == SelectionNotify)
+                report(event.xselection);
+        }
+    }
+
+    void keyPressed(XKeyEvent& key) {
+        const KeySym symbol = XLookupKeysym(&key, 0);
+        if (symbol != XK_v && symbol != XK_Insert)
+            return;
+        m_chord.clear();
+        if (key.state & ControlMask)
+            m_chord += "ctrl+";
+        if (key.state & ShiftMask)
+            m_chord += "shift+";
+        m_chord += symbol == XK_v ? "v" : "insert";
+        // Shift+Insert pastes the primary selection, the others the clipboard.
+        const char* selection = symbol == XK_Insert ? "PRIMARY" : "CLIPBOARD";
+        XConvertSelection(m_display, XInternAtom(m_display, selection, False),
+                          XInternAtom(m_display, "UTF8_STRING", False),
+                          XInternAtom(m_display, "PARLINO_PASTE", False), m_window, key.time);
+        XFlush(m_display);
+    }
+
+    void report(const XSelectionEvent& event) {
+        QString text;
+        if (event.property != None) {
+            Atom type = None;
+            int format = 0;
+            unsigned long count = 0, remaining = 0;
+            unsigned char* data = nullptr;
+            XGetWindowProperty(m_display, m_window, event.property, 0, 1 << 16, True,
+                               AnyPropertyType, &type, &format, &count, &remaining, &data);
+            if (data) {
+                text = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(count));
+                XFree(data);
+            }
+        }
+        const QJsonObject line{{"chord", m_chord}, {"text", text}};
+        std::puts(QJsonDocument(line).toJson(QJsonDocument::Compact).constData());
+        std::fflush(stdout);
+    }
+
+    Display* m_display;
+    Window m_window = 0;
+    QString m_chord;
+    QSocketNotifier m_events{ConnectionNumber(m_display), QSocketNotifier::Read};
+};
+
+AtspiRole roleNamed(const QString& name) {
+    if (name == "terminal")
+        return ATSPI_ROLE_TERMINAL;
+    if (name == "button")
+        return ATSPI_ROLE_PUSH_BUTTON;
+    return ATSPI_ROLE_ENTRY;
 }
 
 } // namespace
@@ -233,7 +311,7 @@ Window openWindow(Display* display, const QByteArray& instance, const QByteArray
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() != 6)
+    if (args.size() != 5 && args.size() != 7)
         return 2;
     qDBusRegisterMetaType<ObjectRef>();
     qDBusRegisterMetaType<QMap<QString, QString>>();
@@ -241,7 +319,7 @@ int main(int argc, char** argv) {
     const std::unique_ptr<Display, DisplayClose> display(XOpenDisplay(nullptr));
     if (!display)
         return 1;
-    openWindow(display.get(), args[1].toUtf8(), args[2].toUtf8());
+    PasteWindow window(display.get(), args[1].toUtf8(), args[2].toUtf8());
 
     const QDBusMessage address = QDBusConnection::sessionBus().call(QDBusMessage::createMethodCall(
         "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress"));
@@ -249,7 +327,7 @@ int main(int argc, char** argv) {
         return 1;
     QDBusConnection bus =
         QDBusConnection::connectToBus(address.arguments().value(0).toString(), "a11y");
-    Tree tree(args[3], args[4], args[5].toInt());
+    Tree tree(roleNamed(args[4]), args[3].toInt(), args.value(5), args.value(6));
     if (!bus.isConnected() || !bus.registerVirtualObject(prefix, &tree, QDBusConnection::SubPath))
         return 1;
 
