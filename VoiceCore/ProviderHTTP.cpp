@@ -184,8 +184,10 @@ QCoro::Task<QJsonObject> ProviderHTTP::request(QString path, QString key,
 
     cancel.check();
     const std::optional<QUrl> url = address(m_base, path);
-    if (!url || !fitsInHeader(key))
-        throw ConnectionIssue(url ? ConnectionIssue::unauthorized : ConnectionIssue::network);
+    if (!url)
+        throw ConnectionIssue(ConnectionIssue::network);
+    if (!fitsInHeader(key))
+        throw ConnectionIssue(ConnectionIssue::unauthorized);
 
     QNetworkRequest request(*url);
     request.setTransferTimeout(static_cast<int>(limits.transfer.count()));
@@ -200,10 +202,12 @@ QCoro::Task<QJsonObject> ProviderHTTP::request(QString path, QString key,
     request.setRawHeader(authorizationName(provider), authorizationValue(provider, key));
 
     std::unique_ptr<QNetworkReply, DeleteLater> owned;
-    if (body) {
-        if (type)
-            request.setRawHeader("Content-Type", type->toUtf8());
+    if (body && type) {
+        request.setRawHeader("Content-Type", type->toUtf8());
         owned.reset(session->post(request, *body));
+    } else if (body) {
+        // post() would add a form content type of its own.
+        owned.reset(session->sendCustomRequest(request, "POST", *body));
     } else {
         owned.reset(session->get(request));
     }

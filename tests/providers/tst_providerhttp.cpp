@@ -103,16 +103,24 @@ private slots:
         QVERIFY(request.body.isEmpty());
     }
 
+    void postSendsBodyAndType_data() {
+        QTest::addColumn<std::optional<QString>>("type");
+        QTest::newRow("with type") << std::optional<QString>(QStringLiteral("audio/mp4"));
+        QTest::newRow("without type") << std::optional<QString>();
+    }
     void postSendsBodyAndType() {
+        QFETCH(std::optional<QString>, type);
         const ProviderHTTP http = fakeOpenAI();
         const QByteArray body("binary\0\r\n\xff data", 16);
-        const auto outcome = TaskRunner::run(http.request(
-            QStringLiteral("audio/transcriptions"), key, QStringLiteral("audio/mp4"), body, {}));
+        const auto outcome = TaskRunner::run(
+            http.request(QStringLiteral("audio/transcriptions"), key, type, body, {}));
         QCOMPARE(TaskRunner::describe(outcome), "ok");
         const RecordedRequest& request = m_fake.requests().first();
         QCOMPARE(request.method, "POST");
         QCOMPARE(request.target, "/v1/audio/transcriptions");
-        QCOMPARE(request.header("Content-Type"), "audio/mp4");
+        QCOMPARE(request.hasHeader("Content-Type"), type.has_value());
+        if (type)
+            QCOMPARE(request.header("Content-Type"), type->toUtf8());
         QCOMPARE(request.body, body);
     }
 
@@ -175,6 +183,23 @@ private slots:
         m_fake.enqueue(FakeAnswer::json("{}", status)
                            .with("Location", m_fake.base(QStringLiteral("elsewhere")).toUtf8()));
         QCOMPARE(TaskRunner::describe(get(fakeOpenAI(), QStringLiteral("models"))), "service");
+        QTest::qWait(50);
+        QCOMPARE(m_fake.requests().size(), 1);
+    }
+
+    void authenticationChallengeIsNotAnswered_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("header");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("401") << 401 << QByteArray("WWW-Authenticate") << "unauthorized";
+        QTest::newRow("407") << 407 << QByteArray("Proxy-Authenticate") << "service";
+    }
+    void authenticationChallengeIsNotAnswered() {
+        QFETCH(int, status);
+        QFETCH(QByteArray, header);
+        QFETCH(QString, expected);
+        m_fake.enqueue(FakeAnswer::json("{}", status).with(header, "Basic realm=\"api\""));
+        QCOMPARE(TaskRunner::describe(get(fakeOpenAI(), QStringLiteral("models"))), expected);
         QTest::qWait(50);
         QCOMPARE(m_fake.requests().size(), 1);
     }
