@@ -18,8 +18,8 @@ class QNetworkAccessManager;
 
 // The one way the provider clients reach the network: a private session that keeps no cookies,
 // cache or credentials and never follows a redirect; one request at a time, its outcome either a
-// JSON object or one ConnectionIssue. Copies share the session, which lives on the thread that
-// made the first copy (the main thread).
+// JSON object or one ConnectionIssue. Copies share the session, which belongs to the thread
+// that constructed the ProviderHTTP (the main thread).
 class ProviderHTTP {
 public:
     struct Limits {

@@ -6,7 +6,8 @@
 // It listens on a free port, records every request it receives (method, target with query,
 // headers, body) and answers each one with the next queued answer, or with the standing answer
 // when the queue is empty (status 200 with "{}" until changed). Point a client at it through
-// the provider's environment variable before the client is made:
+// the provider's environment variable before the client is made (one server can stand in for
+// all four providers; the path prefix tells their requests apart):
 //
 //     FakeProvider fake;
 //     fake.enqueue(FakeAnswer::json(R"({"data":[{"id":"gpt-4.1"}]})"));
