@@ -74,8 +74,6 @@ int statusOf(const GError* error) {
         switch (error->code) {
         case SECRET_ERROR_IS_LOCKED:
             return KeychainManager::Locked;
-        case SECRET_ERROR_NO_SUCH_OBJECT:
-            return KeychainManager::NoCollection;
         default:
             return KeychainManager::ServiceError;
         }
@@ -106,10 +104,23 @@ int statusOf(const GError* error) {
 }
 
 // Service and D-Bus messages name the failed call; none of them carries the secret.
-[[noreturn]] void fail(const ErrorSlot& error, const char* action) {
+[[noreturn]] void fail(const ErrorSlot& error, const char* action, int status) {
     const GError* raw = error.get();
-    throw Failure(raw ? statusOf(raw) : int(KeychainManager::ServiceError),
+    throw Failure(status,
                   std::string(action) + ": " + (raw ? raw->message : "failed without a reason"));
+}
+
+[[noreturn]] void fail(const ErrorSlot& error, const char* action) {
+    fail(error, action, error ? statusOf(error.get()) : int(KeychainManager::ServiceError));
+}
+
+// Storing into the default collection names it by its alias; the object the service cannot
+// find is then that collection. GNOME Keyring points "default" at a "login" keyring even before
+// one exists, and a missing object path comes back as an unknown method.
+bool isMissingObject(const GError* error) {
+    return error && (g_error_matches(error, SECRET_ERROR, SECRET_ERROR_NO_SUCH_OBJECT) ||
+                     g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_OBJECT) ||
+                     g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD));
 }
 
 const SecretSchema* schema() {
@@ -234,7 +245,8 @@ void KeychainManager::save(const QString& key) const {
         if (!secret_service_store_sync(service.get(), schema(), query.get(),
                                        SECRET_COLLECTION_DEFAULT, label().toUtf8().constData(),
                                        value.get(), nullptr, error.out()))
-            fail(error, "store");
+            fail(error, "store",
+                 isMissingObject(error.get()) ? int(NoCollection) : statusOf(error.get()));
         return;
     }
 
