@@ -70,14 +70,10 @@ private:
 using Failure = KeychainManager::Failure;
 
 int statusOf(const GError* error) {
-    if (error->domain == SECRET_ERROR) {
-        switch (error->code) {
-        case SECRET_ERROR_IS_LOCKED:
-            return KeychainManager::Locked;
-        default:
-            return KeychainManager::ServiceError;
-        }
-    }
+    if (!error)
+        return KeychainManager::ServiceError;
+    if (g_error_matches(error, SECRET_ERROR, SECRET_ERROR_IS_LOCKED))
+        return KeychainManager::Locked;
     if (error->domain == G_DBUS_ERROR) {
         switch (error->code) {
         case G_DBUS_ERROR_SERVICE_UNKNOWN:
@@ -88,11 +84,11 @@ int statusOf(const GError* error) {
         case G_DBUS_ERROR_SPAWN_FAILED:
         case G_DBUS_ERROR_SPAWN_SERVICE_NOT_FOUND:
         case G_DBUS_ERROR_SPAWN_SERVICE_INVALID:
+        case G_DBUS_ERROR_SPAWN_SETUP_FAILED:
             return KeychainManager::NoService;
         case G_DBUS_ERROR_NO_REPLY:
         case G_DBUS_ERROR_TIMEOUT:
         case G_DBUS_ERROR_TIMED_OUT:
-        case G_DBUS_ERROR_SPAWN_SETUP_FAILED:
             return KeychainManager::NoResponse;
         default:
             return KeychainManager::ServiceError;
@@ -111,7 +107,7 @@ int statusOf(const GError* error) {
 }
 
 [[noreturn]] void fail(const ErrorSlot& error, const char* action) {
-    fail(error, action, error ? statusOf(error.get()) : int(KeychainManager::ServiceError));
+    fail(error, action, statusOf(error.get()));
 }
 
 // Storing into the default collection names it by its alias; the object the service cannot
@@ -158,9 +154,10 @@ void checkServiceAnswers(GDBusConnection* bus) {
         fail(error, "Secret Service");
 }
 
-// A fresh connection to the service for each operation: libsecret's shared instance would keep
-// a session that dies with the keyring daemon. libsecret's password functions are avoided on
-// purpose, since inside a sandbox they fall back to a file of their own.
+// A fresh proxy and session for each operation, so that nothing of an earlier call is reused
+// (libsecret's shared instance keeps its session, which dies with a restarted keyring daemon).
+// libsecret's password functions are avoided on purpose: inside a Flatpak sandbox they fall back
+// to a file of their own, and a key must never be kept anywhere but in the keyring.
 Object<SecretService> openService() {
     ErrorSlot error;
     const Object<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, error.out()));
