@@ -147,6 +147,13 @@ void FlakyKeyStore::remove(AIProvider provider) const {
     m_store->remove(provider);
 }
 
+void ScriptedProvider::raise(const Reply& reply) {
+    if (reply.error)
+        std::rethrow_exception(reply.error);
+    if (reply.issue)
+        throw ConnectionIssue(*reply.issue);
+}
+
 ScriptedProvider::Reply ScriptedProvider::next(QList<Reply>& replies) {
     return replies.isEmpty() ? Reply{} : replies.takeFirst();
 }
@@ -185,8 +192,7 @@ QCoro::Task<QSet<QString>> ScriptedProvider::models(QString key, CancelToken can
     calls.append({QStringLiteral("models"), key, {}, {}, false, Style::raw, {}});
     co_await wait(cancel);
     const Reply reply = next(modelReplies);
-    if (reply.issue)
-        throw ConnectionIssue(*reply.issue);
+    raise(reply);
     if (!reply.models.isEmpty())
         co_return reply.models;
     const QStringList all = m_provider.speechModels() + m_provider.textModels();
@@ -199,8 +205,7 @@ QCoro::Task<QString> ScriptedProvider::transcribe(QString file, QString key, QSt
         {QStringLiteral("transcribe"), key, model, file, QFile::exists(file), Style::raw, {}});
     co_await wait(cancel);
     const Reply reply = next(transcriptReplies);
-    if (reply.issue)
-        throw ConnectionIssue(*reply.issue);
+    raise(reply);
     co_return reply.text.isEmpty() ? QStringLiteral("hello world") : reply.text;
 }
 
@@ -210,7 +215,6 @@ QCoro::Task<QString> ScriptedProvider::edit(QString text, QString key, Style sty
         {QStringLiteral("edit"), key, preferences.textModel, text, false, style, preferences});
     co_await wait(cancel);
     const Reply reply = next(editReplies);
-    if (reply.issue)
-        throw ConnectionIssue(*reply.issue);
+    raise(reply);
     co_return reply.text.isEmpty() ? QStringLiteral("Edited: ") + text : reply.text;
 }

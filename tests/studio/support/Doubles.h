@@ -183,12 +183,18 @@ class ScriptedProvider : public TranscriptionProvider {
 public:
     struct Reply {
         std::optional<ConnectionIssue::Kind> issue;
+        std::exception_ptr error; // anything else the call throws
         QString text;
         QSet<QString> models;
 
         static Reply failing(ConnectionIssue::Kind kind) {
             Reply reply;
             reply.issue = kind;
+            return reply;
+        }
+        static Reply throwing(std::exception_ptr error) {
+            Reply reply;
+            reply.error = std::move(error);
             return reply;
         }
         static Reply answering(QString text) {
@@ -235,6 +241,7 @@ public:
 private:
     QCoro::Task<> wait(CancelToken cancel) const;
     static Reply next(QList<Reply>& replies);
+    static void raise(const Reply& reply);
     AIProvider m_provider;
     mutable std::list<Wakeup*> m_held;
 };
