@@ -2,10 +2,29 @@
 
 #include "Instructions.h"
 #include "OpenAIModels.h"
+#include "ProviderHTTP.h"
+#include "TranscriptionProvider.h"
 
-// The OpenAI-compatible client (OpenAI and Groq).
-class OpenAI {
+#include <QJsonObject>
+
+// The OpenAI-compatible client: OpenAI itself, and Groq, whose API takes the same requests.
+// Transcription through the audio-transcription endpoint, editing through the responses endpoint
+// (OpenAI only). A value: copies share one network session.
+class OpenAI : public TranscriptionProvider {
 public:
+    // The OpenAI client.
+    OpenAI();
+    // The Groq client; it transcribes but never edits.
+    static OpenAI groq();
+
+    AIProvider provider() const { return m_http.provider(); }
+
+    QCoro::Task<QSet<QString>> models(QString key, CancelToken cancel) const override;
+    QCoro::Task<QString> transcribe(QString file, QString key, QString model, QList<Term> terms,
+                                    CancelToken cancel) const override;
+    QCoro::Task<QString> edit(QString text, QString key, Style style, Preferences preferences,
+                              CancelToken cancel) const override;
+
     static QStringList speechModels() { return OpenAIModels::speech(); }
     static QStringList textModels() { return OpenAIModels::text(); }
 
@@ -13,4 +32,17 @@ public:
     static QString editInstruction(Style style, const Preferences& prefs) {
         return Instructions::editing(style, prefs);
     }
+
+    // Larger recordings are refused before anything is sent.
+    static constexpr qint64 uploadLimit = 25'000'000;
+
+    // The readers of the three answers; each throws `malformed` when the answer is not usable.
+    static QSet<QString> modelsIn(const QJsonObject& answer);
+    static QString transcriptIn(const QJsonObject& answer);
+    static QString editedIn(const QJsonObject& answer);
+
+private:
+    explicit OpenAI(ProviderHTTP http) : m_http(std::move(http)) {}
+
+    ProviderHTTP m_http;
 };

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "AIProvider.h"
+#include "CancelToken.h"
+#include "ConnectionIssue.h"
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QJsonObject>
+#include <QString>
+#include <QUrl>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+class QNetworkAccessManager;
+
+// The one way the provider clients reach the network: a private session that keeps no cookies,
+// cache or credentials and never follows a redirect; one request at a time, its outcome either a
+// JSON object or one ConnectionIssue. Copies share the session, which belongs to the thread
+// that constructed the ProviderHTTP (the main thread).
+class ProviderHTTP {
+public:
+    struct Limits {
+        std::chrono::milliseconds transfer{60'000}; // longest wait without any data moving
+        std::chrono::milliseconds whole{300'000};   // longest a request may take in all
+    };
+
+    explicit ProviderHTTP(AIProvider provider);
+    ProviderHTTP(AIProvider provider, Limits limits);
+
+    AIProvider provider() const { return m_provider; }
+    // The base address in use: the public API host with the provider's path prefix, or the
+    // override from the provider's environment variable, always ending with "/".
+    QString base() const { return m_base; }
+
+    // Sends base + `path` with the provider's key header: a POST of `body` (with "Content-Type"
+    // = `type` when given) when there is a body, else a GET without a content type.
+    // Throws ConnectionIssue for every provider and transport failure and Cancelled when `cancel`
+    // fires, at once, by aborting the request.
+    QCoro::Task<QJsonObject> request(QString path, QString key, std::optional<QString> type,
+                                     std::optional<QByteArray> body, CancelToken cancel) const;
+
+    static QString defaultBase(AIProvider provider);
+    static const char* environmentVariable(AIProvider provider);
+
+    // The address base + path, or nothing when it is not a valid http(s) address or when a key
+    // sent there could be read on the way: keys go only over HTTPS, or over plain HTTP to a
+    // loopback address.
+    static std::optional<QUrl> address(const QString& base, const QString& path);
+
+    // The classification of a final response that is not a success.
+    static ConnectionIssue::Kind classify(int status, const QByteArray& body);
+
+    // The body as a JSON object; nothing for an empty body, invalid JSON or a top-level array.
+    static std::optional<QJsonObject> object(const QByteArray& body);
+
+private:
+    AIProvider m_provider;
+    QString m_base;
+    Limits m_limits;
+    std::shared_ptr<QNetworkAccessManager> m_session;
+};

@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QString>
+
+// Real recordings for tests: a sine tone encoded like the recorder's files (AAC-LC in MPEG-4,
+// 24 kHz mono 48 kbit/s) with the ffmpeg command-line tool. Empty on failure.
+namespace TestAudio {
+QString tone(const QString& path, double seconds = 0.5, int frequency = 440);
+}
