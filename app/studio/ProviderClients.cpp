@@ -1,27 +1,20 @@
 #include "ProviderClients.h"
 
-#include "ConnectionIssue.h"
+#include "Deepgram.h"
+#include "Gemini.h"
+#include "OpenAI.h"
 
-namespace {
-// Until the provider clients land, other providers answer as an unreachable service.
-class Unreachable : public TranscriptionProvider {
-public:
-    QCoro::Task<QSet<QString>> models(QString, CancelToken) const override {
-        throw ConnectionIssue(ConnectionIssue::network);
-        co_return {};
+std::shared_ptr<TranscriptionProvider> ProviderClients::make(AIProvider provider,
+                                                             const Preferences& options) {
+    switch (provider) {
+    case AIProvider::openai:
+        return std::make_shared<OpenAI>();
+    case AIProvider::gemini:
+        return std::make_shared<Gemini>();
+    case AIProvider::deepgram:
+        return std::make_shared<Deepgram>(options.deepgramLanguageOrAuto());
+    case AIProvider::groq:
+        break;
     }
-    QCoro::Task<QString> transcribe(QString, QString, QString, QList<Term>,
-                                    CancelToken) const override {
-        throw ConnectionIssue(ConnectionIssue::network);
-        co_return {};
-    }
-    QCoro::Task<QString> edit(QString, QString, Style, Preferences, CancelToken) const override {
-        throw ConnectionIssue(ConnectionIssue::network);
-        co_return {};
-    }
-};
-} // namespace
-
-std::shared_ptr<TranscriptionProvider> ProviderClients::make(AIProvider, const Preferences&) {
-    return std::make_shared<Unreachable>();
+    return std::make_shared<OpenAI>(OpenAI::groq());
 }

@@ -49,9 +49,14 @@ void FakeRecorder::start() {
     const QString path = m_directory + QLatin1Char('/') +
                          QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() +
                          QStringLiteral(".m4a");
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write("m4a audio") < 0)
-        throw std::runtime_error("cannot write");
+    if (!sample.isEmpty()) {
+        if (!QFile::copy(sample, path))
+            throw std::runtime_error("cannot copy the sample");
+    } else {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write("m4a audio") < 0)
+            throw std::runtime_error("cannot write");
+    }
     m_file = path;
     stoppedByItself = false;
 }

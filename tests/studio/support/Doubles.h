@@ -63,6 +63,7 @@ public:
     QString file() const { return m_file.value_or(QString()); }
     QString directory() const { return m_directory; }
 
+    QString sample; // a real recording copied into each new file, when given
     bool allowed = true;
     bool failStart = false;
     bool failClear = false;
