@@ -601,6 +601,28 @@ private slots:
         QCOMPARE(h.panel->created, 0);
     }
 
+    void systemClock() {
+        SystemClock clock;
+        const double start = clock.uptime();
+        bool woke = false;
+        const auto sleeper = [](Clock& c, double seconds, CancelToken token,
+                                bool& flag) -> QCoro::Task<> {
+            co_await c.sleep(seconds, token);
+            flag = true;
+        };
+        sleeper(clock, 0.05, CancelToken(), woke);
+        QVERIFY(!woke);
+        QTRY_VERIFY(woke);
+        QVERIFY(clock.uptime() - start >= 0.05);
+
+        // A cancelled sleep ends at once.
+        woke = false;
+        const CancelToken token;
+        sleeper(clock, 60, token, woke);
+        token.cancel();
+        QVERIFY(woke);
+    }
+
     void notificationsOnlyOnChange() {
         Harness h;
         h.make();
