@@ -332,6 +332,32 @@ private slots:
         QCOMPARE(h.target->delivered, QStringList{"hello world"});
     }
 
+    void finishAndInterruptOutsideRecording() {
+        Harness h;
+        h.make();
+        h.connect();
+        h->finish();
+        h->cancel();
+        QCOMPARE(h->phase(), Phase::idle);
+        QCOMPARE(h.recorder->starts, 0);
+
+        // While transcribing: finishing changes nothing; interrupting keeps the text in the app.
+        ScriptedProvider& openai = h.provider(AIProvider::openai);
+        openai.hold = true;
+        h.record();
+        h->finish();
+        h->finish();
+        QCOMPARE(openai.operations().count("transcribe"), 1);
+        h->interrupt();
+        QCOMPARE(h->phase(), Phase::transcribing);
+        openai.release();
+        openai.release();
+        QCOMPARE(h->phase(), Phase::idle);
+        QVERIFY(h.target->delivered.isEmpty());
+        QCOMPARE(h->message(), "Your transcript is available in Dictation.");
+        QCOMPARE(h->entries().size(), 1);
+    }
+
     void cancelAtEachPhase_data() {
         QTest::addColumn<Phase>("phase");
         QTest::newRow("recording") << Phase::recording;
