@@ -1,5 +1,6 @@
 #include "AppDelegate.h"
 #include "SingleInstance.h"
+#include "TerminationSignals.h"
 
 #include <QApplication>
 
@@ -14,6 +15,11 @@ int main(int argc, char* argv[]) {
     SingleInstance instance;
     if (!instance.claim())
         return 0; // the running instance comes forward instead
+
+    // Logout and shutdown end the process with SIGTERM: quit through the event loop, so the
+    // delegate's termination steps (cancel, discard the retained recording) still run.
+    TerminationSignals termination;
+    QObject::connect(&termination, &TerminationSignals::received, &app, &QCoreApplication::quit);
 
     AppDelegate delegate;
     QObject::connect(&instance, &SingleInstance::activated, &delegate, &AppDelegate::bringForward);
