@@ -2,7 +2,6 @@
 
 #include "Desktop.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QJsonDocument>
 #include <QTest>
@@ -35,7 +34,7 @@ bool QtTarget::start(bool accessible) {
     m_process.setProcessEnvironment(environment);
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     connect(&m_process, &QProcess::readyReadStandardOutput, this, &QtTarget::readOutput);
-    m_process.start(QCoreApplication::applicationDirPath() + "/parlino_qt_target", {});
+    m_process.start(QStringLiteral(PARLINO_QT_TARGET), {});
     if (!m_process.waitForStarted() ||
         !QTest::qWaitFor([this] { return m_window != 0; }, startTimeoutMs))
         return false;
@@ -144,7 +143,7 @@ bool FakeAccessibleApp::start(const QString& instance, const QString& wmClass, i
     if (!attribute.isEmpty())
         arguments << attribute << address;
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process.start(QCoreApplication::applicationDirPath() + "/parlino_fake_accessible", arguments);
+    m_process.start(QStringLiteral(PARLINO_FAKE_ACCESSIBLE), arguments);
     if (!m_process.waitForStarted() ||
         !QTest::qWaitFor([this] { return m_process.canReadLine(); }, startTimeoutMs) ||
         m_process.readLine().trimmed() != "ready")

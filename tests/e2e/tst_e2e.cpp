@@ -1,0 +1,297 @@
+// The product as a user meets it: the real parlino binary on a headless desktop with a tray, a
+// keyring and a virtual microphone, dictating into a Qt application's text field. The provider
+// is a fake service on loopback; everything else is real: the shortcut goes through the X
+// server, the speech through PulseAudio, the text through the accessibility bus.
+#include "ParlinoApp.h"
+
+#include "Desktop.h"
+#include "Entry.h"
+#include "FakeProvider.h"
+#include "HistoryStorage.h"
+#include "MediaProbe.h"
+#include "Preferences.h"
+#include "Targets.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QByteArray apiKey = "sk-e2e-test";
+const QString sentence = QStringLiteral("Hello from the virtual microphone.");
+const QString transcript = QStringLiteral("hello from the virtual microphone");
+const QString edited = QStringLiteral("Hello from the virtual microphone!");
+const QString field = QStringLiteral("line");
+
+// Waits long enough for a slow machine, never for a timing figure.
+constexpr int startTimeoutMs = 20000;
+constexpr int stepTimeoutMs = 15000;
+// The overlay keeps a message up for 4 s.
+constexpr int noticeTimeoutMs = 10000;
+
+QByteArray run(const QString& program, const QStringList& arguments, const QByteArray& input = {}) {
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(program, arguments);
+    if (!process.waitForStarted())
+        return "not started";
+    process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(stepTimeoutMs) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0)
+        return program.toUtf8() + " failed";
+    return {};
+}
+
+bool xdotool(const QStringList& arguments) {
+    return run(QStringLiteral("xdotool"), arguments).isEmpty();
+}
+
+// The content of one part of a multipart/form-data body; empty when the part is absent.
+QByteArray formPart(const RecordedRequest& request, const QByteArray& name) {
+    const QByteArray type = request.header("Content-Type");
+    const qsizetype at = type.indexOf("boundary=");
+    if (at < 0)
+        return {};
+    const QByteArray delimiter = "\r\n--" + type.mid(at + 9);
+    // A leading CRLF makes the first delimiter look like all the others.
+    const QByteArray body = "\r\n" + request.body;
+    const QByteArray disposition = "name=\"" + name + '"';
+    for (qsizetype start = body.indexOf(delimiter); start >= 0;) {
+        const qsizetype headers = start + delimiter.size() + 2;
+        const qsizetype content = body.indexOf("\r\n\r\n", headers);
+        const qsizetype end = body.indexOf(delimiter, headers);
+        if (content < 0 || end < 0)
+            return {};
+        if (body.mid(headers, content - headers).contains(disposition))
+            return body.mid(content + 4, end - content - 4);
+        start = end;
+    }
+    return {};
+}
+
+} // namespace
+
+class EndToEndTest : public QObject {
+    Q_OBJECT
+
+    FakeProvider m_fake;
+    QTemporaryDir m_temp;
+    QString m_speech;
+    double m_speechLength = 0;
+    QString m_dataDirectory;
+    QtTarget m_target;
+    ParlinoApp m_app;
+
+    QString audioDirectory() const { return m_temp.filePath("tmp/com.kestrune.Parlino.audio"); }
+    QStringList audioFiles() const {
+        return QDir(audioDirectory()).entryList({"*.m4a"}, QDir::Files);
+    }
+    QList<Entry> history() const {
+        return HistoryStorage(m_dataDirectory)
+            .read<QList<Entry>>("history.json")
+            .value_or(QList<Entry>());
+    }
+    bool targetActive() const { return Desktop::activeWindow() == m_target.window(); }
+
+    // Holds the shortcut (Alt+Space, hold mode) until the overlay shows the recording.
+    bool pressShortcut() {
+        if (!xdotool({"keydown", "alt+space"}))
+            return false;
+        return QTest::qWaitFor([this] { return m_app.overlayText() == "Recording"; },
+                               stepTimeoutMs);
+    }
+    bool releaseShortcut() { return xdotool({"keyup", "space", "alt"}); }
+    // Plays the sentence into the virtual microphone; returns once it has been played.
+    bool speak() { return run("paplay", {"--device=vsink", m_speech}).isEmpty(); }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(m_temp.isValid());
+        QVERIFY2(qEnvironmentVariableIsSet("PULSE_SERVER") &&
+                     qEnvironmentVariableIsSet("PARLINO_TEST_KEYRING_PASSWORD"),
+                 "run under scripts/with-pulse and scripts/with-desktop with the keyring");
+
+        // The sentence the user speaks.
+        m_speech = m_temp.filePath("speech.wav");
+        QCOMPARE(run("espeak-ng", {"-w", m_speech, sentence}), QByteArray());
+        m_speechLength = MediaProbe::of(m_speech).duration;
+        QVERIFY(m_speechLength > 1);
+        // The application's chimes go to speakers of their own, so that the microphone hears
+        // only the sentence.
+        QCOMPARE(run("pactl", {"load-module", "module-null-sink", "sink_name=speakers"}),
+                 QByteArray());
+        QCOMPARE(run("pactl", {"set-default-sink", "speakers"}), QByteArray());
+
+        // What a user has after the setup guide: a key in the keyring, settings that say so,
+        // and the desktop's accessibility switched on.
+        QCOMPARE(run("secret-tool",
+                     {"store", "--label=Parlino OpenAI key", "service", "com.kestrune.Parlino",
+                      "account", "openai-api"},
+                     apiKey),
+                 QByteArray());
+        m_dataDirectory = HistoryStorage::defaultDirectory();
+        Preferences prefs;
+        prefs.onboarded = true;
+        HistoryStorage(m_dataDirectory).save(prefs, "settings.json");
+        QVERIFY(Desktop::setAccessibilityEnabled(true));
+
+        // Every request that is not scripted lists the models the key may use.
+        m_fake.setStandingAnswer(
+            FakeAnswer::json(R"({"data":[{"id":"gpt-transcribe"},{"id":"gpt-4.1-mini"}]})"));
+
+        QVERIFY(m_target.start());
+        QVERIFY(m_target.focus(field));
+
+        QVERIFY(QDir().mkpath(m_temp.filePath("tmp")));
+        QProcessEnvironment environment;
+        environment.insert("PARLINO_OPENAI_URL", m_fake.base("v1/"));
+        environment.insert("TMPDIR", m_temp.filePath("tmp"));
+        QVERIFY(m_app.start(environment));
+        // Verifying the stored key is the last step of its start-up.
+        QVERIFY(m_fake.waitForRequests(1, startTimeoutMs));
+        QCOMPARE(m_fake.requests().first().target, "/v1/models");
+        QCOMPARE(m_fake.requests().first().header("Authorization"), "Bearer " + apiKey);
+        // It lives in the tray; nothing of it comes forward at start.
+        QVERIFY(QTest::qWaitFor([this] { return m_app.inTray(); }, startTimeoutMs));
+        QTest::qWait(1000);
+        QVERIFY(m_app.running());
+        QVERIFY(targetActive());
+        QCOMPARE(m_app.overlayWindow(), 0ul);
+    }
+
+    void init() { m_fake.clear(); }
+    // A failed step must not leave the shortcut held for the next one.
+    void cleanup() { releaseShortcut(); }
+
+    void dictation() {
+        m_fake.enqueue(FakeAnswer::json(R"({"text":"  )" + transcript.toUtf8() + R"(\n"})"));
+        m_fake.enqueue(
+            FakeAnswer::json(R"({"status":"completed","output":[{"type":"message","content":[)"
+                             R"({"type":"output_text","text":")" +
+                             edited.toUtf8() + R"("}]}]})"));
+
+        QElapsedTimer held;
+        held.start();
+        QVERIFY2(pressShortcut(), qPrintable("the overlay says: " + m_app.overlayText()));
+        // The overlay is up and the application being dictated into still has the focus.
+        QVERIFY(m_app.overlayWindow());
+        QVERIFY(targetActive());
+        QVERIFY(speak());
+        QTest::qWait(300); // the microphone's own latency, and a user's pause
+        QVERIFY(releaseShortcut());
+        const double heldFor = held.elapsed() / 1000.0;
+        QElapsedTimer sinceRelease;
+        sinceRelease.start();
+
+        QVERIFY2(QTest::qWaitFor([&] { return m_target.field(field) == edited; }, stepTimeoutMs),
+                 qPrintable("the field holds: " + m_target.field(field) +
+                            "; the overlay says: " + m_app.overlayText()));
+        qInfo("From the shortcut's release to the text in the field: %lld ms",
+              sinceRelease.elapsed());
+        QVERIFY(targetActive());
+        QCOMPARE(m_app.overlayText(), "Text inserted.");
+
+        // What the provider received: the recording as AAC, then the transcript for editing.
+        QCOMPARE(m_fake.requests().size(), 2);
+        const RecordedRequest& upload = m_fake.requests()[0];
+        QCOMPARE(upload.target, "/v1/audio/transcriptions");
+        QCOMPARE(upload.header("Authorization"), "Bearer " + apiKey);
+        QCOMPARE(formPart(upload, "model"), "gpt-transcribe");
+        const QString audio = m_temp.filePath("upload.m4a");
+        {
+            QFile file(audio);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.write(formPart(upload, "file")) > 0);
+        }
+        const MediaProbe probe = MediaProbe::of(audio);
+        QCOMPARE(probe.codec, "aac");
+        QCOMPARE(probe.audioStreams, 1);
+        // It holds the whole sentence and not much more than the time the shortcut was held.
+        QVERIFY2(probe.duration >= m_speechLength && probe.duration <= heldFor + 0.5,
+                 qPrintable(QStringLiteral("recorded %1 s, spoken %2 s, held %3 s")
+                                .arg(probe.duration)
+                                .arg(m_speechLength)
+                                .arg(heldFor)));
+        double loudest = 0;
+        QCOMPARE(MediaProbe::decode(audio, &loudest), QString());
+        QVERIFY2(loudest > -30, qPrintable(QStringLiteral("loudest sample %1 dB").arg(loudest)));
+
+        const RecordedRequest& editing = m_fake.requests()[1];
+        QCOMPARE(editing.target, "/v1/responses");
+        const QJsonObject request = QJsonDocument::fromJson(editing.body).object();
+        QCOMPARE(request.value("model").toString(), "gpt-4.1-mini");
+        QCOMPARE(request.value("input").toString(), transcript);
+
+        // The history on disk, and no audio left behind.
+        const QList<Entry> entries = history();
+        QCOMPARE(entries.size(), 1);
+        QCOMPARE(entries[0].original, transcript);
+        QCOMPARE(entries[0].output, edited);
+        QCOMPARE(entries[0].style, Style::standard);
+        QVERIFY(qAbs(entries[0].duration - probe.duration) < 0.2);
+        QCOMPARE(audioFiles(), QStringList());
+
+        // The result stays on screen for its notice time, then the overlay goes.
+        QTest::qWait(1000);
+        QVERIFY(m_app.overlayWindow());
+        QVERIFY(m_app.waitForOverlay(false, noticeTimeoutMs));
+        QVERIFY(targetActive());
+    }
+
+    void cancelledDictation() {
+        const QList<Entry> before = history();
+        QVERIFY(pressShortcut());
+        const QRect button = m_app.closeButton();
+        QVERIFY(button.isValid());
+        QVERIFY(xdotool({"mousemove", QString::number(button.center().x()),
+                         QString::number(button.center().y()), "click", "1"}));
+        QVERIFY(m_app.waitForOverlay(false, stepTimeoutMs));
+        QVERIFY(releaseShortcut());
+
+        // Nothing was sent or kept, and the field and the focus stayed as they were.
+        QTest::qWait(1500);
+        QCOMPARE(m_fake.requests().size(), 0);
+        QCOMPARE(m_target.field(field), edited);
+        QCOMPARE(history(), before);
+        QCOMPARE(audioFiles(), QStringList());
+        QVERIFY(targetActive());
+    }
+
+    void failedTranscription() {
+        const QList<Entry> before = history();
+        m_fake.enqueue(
+            FakeAnswer::json(R"({"error":{"message":"The server is overloaded."}})", 503));
+        QVERIFY(pressShortcut());
+        QVERIFY(speak());
+        QVERIFY(releaseShortcut());
+
+        QVERIFY(m_fake.waitForRequests(1, stepTimeoutMs));
+        QCOMPARE(m_fake.requests()[0].target, "/v1/audio/transcriptions");
+        const QString message =
+            "The request could not be completed. Retry the recording in Dictation.";
+        QVERIFY2(QTest::qWaitFor([&] { return m_app.overlayText() == message; }, stepTimeoutMs),
+                 qPrintable("the overlay says: " + m_app.overlayText()));
+        // The recording is kept for a retry; nothing reached the field or the history.
+        QCOMPARE(audioFiles().size(), 1);
+        QCOMPARE(m_fake.requests().size(), 1);
+        QCOMPARE(m_target.field(field), edited);
+        QCOMPARE(history(), before);
+        QVERIFY(targetActive());
+        QVERIFY(m_app.waitForOverlay(false, noticeTimeoutMs));
+    }
+
+    // The session ends (logout, shutdown): the retained recording does not outlive the process.
+    void termination() {
+        QCOMPARE(audioFiles().size(), 1);
+        QVERIFY(m_app.terminate());
+        QCOMPARE(audioFiles(), QStringList());
+    }
+};
+
+QTEST_MAIN(EndToEndTest)
+#include "tst_e2e.moc"
