@@ -98,6 +98,13 @@ bool ParlinoApp::start(const QProcessEnvironment& extra) {
     return m_process.waitForStarted();
 }
 
+bool ParlinoApp::ownsActiveWindow() const {
+    Display* display = Desktop::display();
+    XErrorTrap trap(display);
+    const auto owner = longProperty(display, Desktop::activeWindow(), "_NET_WM_PID", XA_CARDINAL);
+    return !owner.empty() && qint64(owner.front()) == pid();
+}
+
 bool ParlinoApp::inTray() const {
     Display* display = Desktop::display();
     XErrorTrap trap(display);
@@ -137,6 +144,28 @@ unsigned long ParlinoApp::overlayWindow() const {
 
 bool ParlinoApp::waitForOverlay(bool shown, int timeoutMs) {
     return QTest::qWaitFor([&] { return (overlayWindow() != 0) == shown; }, timeoutMs);
+}
+
+QRect ParlinoApp::overlayGeometry() const {
+    const Window window = overlayWindow();
+    Display* display = Desktop::display();
+    XErrorTrap trap(display);
+    XWindowAttributes attributes{};
+    int x = 0, y = 0;
+    Window child = 0;
+    if (!window || !XGetWindowAttributes(display, window, &attributes) ||
+        !XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child))
+        return {};
+    return {x, y, attributes.width, attributes.height};
+}
+
+QRect ParlinoApp::workArea() {
+    Display* display = Desktop::display();
+    const auto area =
+        longProperty(display, DefaultRootWindow(display), "_NET_WORKAREA", XA_CARDINAL);
+    if (area.size() < 4)
+        return {};
+    return {int(area[0]), int(area[1]), int(area[2]), int(area[3])};
 }
 
 QString ParlinoApp::overlayText() const {

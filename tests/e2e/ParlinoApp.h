@@ -20,12 +20,18 @@ public:
     // Ends it as the session does at logout (SIGTERM); true when it quit cleanly.
     bool terminate();
 
+    // Whether the active window is one of its own.
+    bool ownsActiveWindow() const;
     // Whether its tray icon sits, mapped, inside the tray host (trayer).
     bool inTray() const;
 
     // The overlay's X window while it is mapped, else 0.
     unsigned long overlayWindow() const;
     bool waitForOverlay(bool shown, int timeoutMs);
+    // Where the mapped overlay is on the screen; empty when it is not mapped.
+    QRect overlayGeometry() const;
+    // The current desktop's work area, as the window manager announces it.
+    static QRect workArea();
 
     // What the overlay's text says, read over the accessibility bus; empty when not found.
     QString overlayText() const;

@@ -105,7 +105,11 @@ class EndToEndTest : public QObject {
         return QTest::qWaitFor([this] { return m_app.overlayText() == "Recording"; },
                                stepTimeoutMs);
     }
-    bool releaseShortcut() { return xdotool({"keyup", "space", "alt"}); }
+    // People let go of the modifier first about as often as of the key.
+    bool releaseShortcut(bool modifierFirst = false) {
+        return modifierFirst ? xdotool({"keyup", "alt", "space"})
+                             : xdotool({"keyup", "space", "alt"});
+    }
     // Plays the sentence into the virtual microphone; returns once it has been played.
     bool speak() { return run("paplay", {"--device=vsink", m_speech}).isEmpty(); }
 
@@ -181,6 +185,17 @@ private slots:
         // The overlay is up and the application being dictated into still has the focus.
         QVERIFY(m_app.overlayWindow());
         QVERIFY(targetActive());
+        // Centred 28 px above the bottom of the work area (the tray's strut is at the top).
+        const QRect overlay = m_app.overlayGeometry(), workArea = ParlinoApp::workArea();
+        QVERIFY2(qAbs(overlay.center().x() - workArea.center().x()) <= 1 &&
+                     workArea.y() + workArea.height() - (overlay.y() + overlay.height()) == 28,
+                 qPrintable(QStringLiteral("overlay at %1,%2 in a work area of %3x%4+%5+%6")
+                                .arg(overlay.x())
+                                .arg(overlay.y())
+                                .arg(workArea.width())
+                                .arg(workArea.height())
+                                .arg(workArea.x())
+                                .arg(workArea.y())));
         QVERIFY(speak());
         QTest::qWait(300); // the microphone's own latency, and a user's pause
         QVERIFY(releaseShortcut());
@@ -268,7 +283,7 @@ private slots:
             FakeAnswer::json(R"({"error":{"message":"The server is overloaded."}})", 503));
         QVERIFY(pressShortcut());
         QVERIFY(speak());
-        QVERIFY(releaseShortcut());
+        QVERIFY(releaseShortcut(true));
 
         QVERIFY(m_fake.waitForRequests(1, stepTimeoutMs));
         QCOMPARE(m_fake.requests()[0].target, "/v1/audio/transcriptions");
@@ -283,6 +298,13 @@ private slots:
         QCOMPARE(history(), before);
         QVERIFY(targetActive());
         QVERIFY(m_app.waitForOverlay(false, noticeTimeoutMs));
+    }
+
+    // Starting it again brings the running one's window forward; the second one ends at once.
+    void secondStart() {
+        QCOMPARE(run(PARLINO_BINARY, {}), QByteArray());
+        QVERIFY(QTest::qWaitFor([this] { return m_app.ownsActiveWindow(); }, stepTimeoutMs));
+        QVERIFY(m_app.running());
     }
 
     // The session ends (logout, shutdown): the retained recording does not outlive the process.
