@@ -64,10 +64,11 @@ void AppDelegate::launched() {
     // A dictation is never left recording while the user is away.
     connect(m_session.get(), &SessionWatcher::away, m_studio.get(), &Studio::interrupt);
     connect(m_session.get(), &SessionWatcher::woke, this, &AppDelegate::refreshPermissions);
-    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-        if (state == Qt::ApplicationActive)
-            refreshPermissions();
-    });
+    connect(qApp, &QGuiApplication::applicationStateChanged, this,
+            [this](Qt::ApplicationState state) {
+                if (state == Qt::ApplicationActive)
+                    refreshPermissions();
+            });
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
         m_studio->cancel();
         m_studio->discardPending();
@@ -111,8 +112,8 @@ void AppDelegate::showAbout() {
     about.setWindowTitle(localized(language, "About Parlino", "O aplikaci Parlino"));
     about.setIconPixmap(BrandMark::icon().pixmap(64, 64));
     about.setText(QStringLiteral("<b>Parlino</b> ") + QCoreApplication::applicationVersion());
-    about.setInformativeText(localized(
-        language, "Dictation into any application, with the speech provider you choose.",
-        "Diktování do libovolné aplikace se zvoleným poskytovatelem přepisu."));
+    about.setInformativeText(
+        localized(language, "Dictation into any application, with the speech provider you choose.",
+                  "Diktování do libovolné aplikace se zvoleným poskytovatelem přepisu."));
     about.exec();
 }
