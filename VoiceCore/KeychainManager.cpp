@@ -70,16 +70,10 @@ private:
 using Failure = KeychainManager::Failure;
 
 int statusOf(const GError* error) {
-    if (error->domain == SECRET_ERROR) {
-        switch (error->code) {
-        case SECRET_ERROR_IS_LOCKED:
-            return KeychainManager::Locked;
-        case SECRET_ERROR_NO_SUCH_OBJECT:
-            return KeychainManager::NoCollection;
-        default:
-            return KeychainManager::ServiceError;
-        }
-    }
+    if (!error)
+        return KeychainManager::ServiceError;
+    if (g_error_matches(error, SECRET_ERROR, SECRET_ERROR_IS_LOCKED))
+        return KeychainManager::Locked;
     if (error->domain == G_DBUS_ERROR) {
         switch (error->code) {
         case G_DBUS_ERROR_SERVICE_UNKNOWN:
@@ -90,11 +84,11 @@ int statusOf(const GError* error) {
         case G_DBUS_ERROR_SPAWN_FAILED:
         case G_DBUS_ERROR_SPAWN_SERVICE_NOT_FOUND:
         case G_DBUS_ERROR_SPAWN_SERVICE_INVALID:
+        case G_DBUS_ERROR_SPAWN_SETUP_FAILED:
             return KeychainManager::NoService;
         case G_DBUS_ERROR_NO_REPLY:
         case G_DBUS_ERROR_TIMEOUT:
         case G_DBUS_ERROR_TIMED_OUT:
-        case G_DBUS_ERROR_SPAWN_SETUP_FAILED:
             return KeychainManager::NoResponse;
         default:
             return KeychainManager::ServiceError;
@@ -106,10 +100,23 @@ int statusOf(const GError* error) {
 }
 
 // Service and D-Bus messages name the failed call; none of them carries the secret.
-[[noreturn]] void fail(const ErrorSlot& error, const char* action) {
+[[noreturn]] void fail(const ErrorSlot& error, const char* action, int status) {
     const GError* raw = error.get();
-    throw Failure(raw ? statusOf(raw) : int(KeychainManager::ServiceError),
+    throw Failure(status,
                   std::string(action) + ": " + (raw ? raw->message : "failed without a reason"));
+}
+
+[[noreturn]] void fail(const ErrorSlot& error, const char* action) {
+    fail(error, action, statusOf(error.get()));
+}
+
+// Storing into the default collection names it by its alias; the object the service cannot
+// find is then that collection. GNOME Keyring points "default" at a "login" keyring even before
+// one exists, and a missing object path comes back as an unknown method.
+bool isMissingObject(const GError* error) {
+    return error && (g_error_matches(error, SECRET_ERROR, SECRET_ERROR_NO_SUCH_OBJECT) ||
+                     g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_OBJECT) ||
+                     g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD));
 }
 
 const SecretSchema* schema() {
@@ -147,9 +154,10 @@ void checkServiceAnswers(GDBusConnection* bus) {
         fail(error, "Secret Service");
 }
 
-// A fresh connection to the service for each operation: libsecret's shared instance would keep
-// a session that dies with the keyring daemon. libsecret's password functions are avoided on
-// purpose, since inside a sandbox they fall back to a file of their own.
+// A fresh proxy and session for each operation, so that nothing of an earlier call is reused
+// (libsecret's shared instance keeps its session, which dies with a restarted keyring daemon).
+// libsecret's password functions are avoided on purpose: inside a Flatpak sandbox they fall back
+// to a file of their own, and a key must never be kept anywhere but in the keyring.
 Object<SecretService> openService() {
     ErrorSlot error;
     const Object<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, error.out()));
@@ -234,7 +242,8 @@ void KeychainManager::save(const QString& key) const {
         if (!secret_service_store_sync(service.get(), schema(), query.get(),
                                        SECRET_COLLECTION_DEFAULT, label().toUtf8().constData(),
                                        value.get(), nullptr, error.out()))
-            fail(error, "store");
+            fail(error, "store",
+                 isMissingObject(error.get()) ? int(NoCollection) : statusOf(error.get()));
         return;
     }
 

@@ -7,13 +7,14 @@
 #include <exception>
 #include <optional>
 #include <string>
+#include <utility>
 
 // API keys in the desktop's keyring over the Secret Service (GNOME Keyring, KWallet,
 // KeePassXC). One item per service and account, found by those two attributes alone, so a key
 // stored by another tool under the same attributes counts too; new items go to the default
 // collection. Every call is synchronous: it may wait while the keyring asks the user to unlock
-// it, but fails at once when no Secret Service can be reached. There is no other place a key
-// is ever kept.
+// it, but fails at once when no Secret Service can be reached and within seconds when one has
+// stopped answering. There is no other place a key is ever kept.
 class KeychainManager {
 public:
     // Status codes of a failure; never 0.
@@ -31,7 +32,9 @@ public:
     struct Failure : std::exception {
         explicit Failure(int status_, std::string detail_ = {})
             : status(status_), detail(std::move(detail_)) {}
-        const char* what() const noexcept override { return detail.c_str(); }
+        const char* what() const noexcept override {
+            return detail.empty() ? "keyring operation failed" : detail.c_str();
+        }
 
         int status;
         std::string detail;
