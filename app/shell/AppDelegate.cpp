@@ -16,6 +16,12 @@
 #include "TextInsertion.h"
 #include "TrayMenu.h"
 
+#ifdef PARLINO_HAS_PAGES
+#include "Dashboard.h"
+#include "DictationView.h"
+#include "ModelsView.h"
+#endif
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMessageBox>
@@ -47,6 +53,13 @@ AppDelegate::AppDelegate() : m_studio(makeStudio()) {
     m_window->setWindowIcon(BrandMark::icon());
     m_window->installEventFilter(this);
     connect(m_window.get(), &MainView::aboutRequested, this, &AppDelegate::showAbout);
+#ifdef PARLINO_HAS_PAGES
+    auto* dashboard = new Dashboard(*m_studio);
+    connect(dashboard, &Dashboard::guideRequested, m_window.get(), &MainView::guideRequested);
+    m_window->setPageWidget(Page::dashboard, dashboard);
+    m_window->setPageWidget(Page::dictation, new DictationView(*m_studio));
+    m_window->setPageWidget(Page::models, new ModelsView(*m_studio));
+#endif
     auto* settings = new QShortcut(QKeySequence(QStringLiteral("Ctrl+,")), m_window.get());
     connect(settings, &QShortcut::activated, this, [this] { navigate(Page::settings); });
 
@@ -64,10 +77,11 @@ void AppDelegate::launched() {
     // A dictation is never left recording while the user is away.
     connect(m_session.get(), &SessionWatcher::away, m_studio.get(), &Studio::interrupt);
     connect(m_session.get(), &SessionWatcher::woke, this, &AppDelegate::refreshPermissions);
-    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-        if (state == Qt::ApplicationActive)
-            refreshPermissions();
-    });
+    connect(qApp, &QGuiApplication::applicationStateChanged, this,
+            [this](Qt::ApplicationState state) {
+                if (state == Qt::ApplicationActive)
+                    refreshPermissions();
+            });
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
         m_studio->cancel();
         m_studio->discardPending();
@@ -111,8 +125,8 @@ void AppDelegate::showAbout() {
     about.setWindowTitle(localized(language, "About Parlino", "O aplikaci Parlino"));
     about.setIconPixmap(BrandMark::icon().pixmap(64, 64));
     about.setText(QStringLiteral("<b>Parlino</b> ") + QCoreApplication::applicationVersion());
-    about.setInformativeText(localized(
-        language, "Dictation into any application, with the speech provider you choose.",
-        "Diktování do libovolné aplikace se zvoleným poskytovatelem přepisu."));
+    about.setInformativeText(
+        localized(language, "Dictation into any application, with the speech provider you choose.",
+                  "Diktování do libovolné aplikace se zvoleným poskytovatelem přepisu."));
     about.exec();
 }
