@@ -87,10 +87,13 @@ void AppDelegate::launched() {
         m_studio->discardPending();
     });
 
-    if (TrayMenu::available())
+    const bool tray = TrayMenu::available();
+    if (tray)
         m_tray->show();
-    else
-        bringForward(); // without a tray the window is the only way in
+    // Without a tray the window is the only way in. A first start opens it too: the setup
+    // guide begins when it comes on screen, and a tray icon alone tells a new user nothing.
+    if (!tray || !m_studio->prefs().onboarded)
+        bringForward();
 }
 
 void AppDelegate::navigate(Page page) {
