@@ -96,6 +96,12 @@ class EndToEndTest : public QObject {
             .read<QList<Entry>>("history.json")
             .value_or(QList<Entry>());
     }
+    QProcessEnvironment environment() const {
+        QProcessEnvironment environment;
+        environment.insert("PARLINO_OPENAI_URL", m_fake.base("v1/"));
+        environment.insert("TMPDIR", m_temp.filePath("tmp"));
+        return environment;
+    }
     bool targetActive() const { return Desktop::activeWindow() == m_target.window(); }
 
     // Holds the shortcut (Alt+Space, hold mode) until the overlay shows the recording.
@@ -152,10 +158,7 @@ private slots:
         QVERIFY(m_target.focus(field));
 
         QVERIFY(QDir().mkpath(m_temp.filePath("tmp")));
-        QProcessEnvironment environment;
-        environment.insert("PARLINO_OPENAI_URL", m_fake.base("v1/"));
-        environment.insert("TMPDIR", m_temp.filePath("tmp"));
-        QVERIFY(m_app.start(environment));
+        QVERIFY(m_app.start(environment()));
         // Verifying the stored key is the last step of its start-up.
         QVERIFY(m_fake.waitForRequests(1, startTimeoutMs));
         QCOMPARE(m_fake.requests().first().target, "/v1/models");
@@ -312,6 +315,16 @@ private slots:
         QCOMPARE(audioFiles().size(), 1);
         QVERIFY(m_app.terminate());
         QCOMPARE(audioFiles(), QStringList());
+    }
+
+    // A new user's first start opens the window, where the setup guide begins, even with a
+    // tray to live in.
+    void firstStart() {
+        QVERIFY(QFile::remove(QDir(m_dataDirectory).filePath("settings.json")));
+        ParlinoApp fresh;
+        QVERIFY(fresh.start(environment()));
+        QVERIFY(QTest::qWaitFor([&] { return fresh.ownsActiveWindow(); }, startTimeoutMs));
+        QVERIFY(fresh.inTray());
     }
 };
 
