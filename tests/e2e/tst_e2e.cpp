@@ -104,6 +104,15 @@ class EndToEndTest : public QObject {
     }
     bool targetActive() const { return Desktop::activeWindow() == m_target.window(); }
 
+    // The provider's answers to one dictation: the transcript, then the edited text.
+    void answerDictation(const QString& result) {
+        m_fake.enqueue(FakeAnswer::json(R"({"text":"  )" + transcript.toUtf8() + R"(\n"})"));
+        m_fake.enqueue(
+            FakeAnswer::json(R"({"status":"completed","output":[{"type":"message","content":[)"
+                             R"({"type":"output_text","text":")" +
+                             result.toUtf8() + R"("}]}]})"));
+    }
+
     // Holds the shortcut (Alt+Space, hold mode) until the overlay shows the recording.
     bool pressShortcut() {
         if (!xdotool({"keydown", "alt+space"}))
@@ -176,11 +185,7 @@ private slots:
     void cleanup() { releaseShortcut(); }
 
     void dictation() {
-        m_fake.enqueue(FakeAnswer::json(R"({"text":"  )" + transcript.toUtf8() + R"(\n"})"));
-        m_fake.enqueue(
-            FakeAnswer::json(R"({"status":"completed","output":[{"type":"message","content":[)"
-                             R"({"type":"output_text","text":")" +
-                             edited.toUtf8() + R"("}]}]})"));
+        answerDictation(edited);
 
         QElapsedTimer held;
         held.start();
@@ -278,6 +283,28 @@ private slots:
         QCOMPARE(history(), before);
         QCOMPARE(audioFiles(), QStringList());
         QVERIFY(targetActive());
+    }
+
+    // Locking the screen ends the recording; its text is kept in the history and never typed
+    // into whatever has the focus by the time the user is back.
+    void screenLocked() {
+        const QString kept = QStringLiteral("Kept while the screen was locked.");
+        answerDictation(kept);
+        QVERIFY(pressShortcut());
+        QVERIFY(speak());
+        QCOMPARE(run("dbus-send", {"--session", "--type=signal", "/org/freedesktop/ScreenSaver",
+                                   "org.freedesktop.ScreenSaver.ActiveChanged", "boolean:true"}),
+                 QByteArray());
+        const QString message = QStringLiteral("Your transcript is available in Dictation.");
+        QVERIFY2(QTest::qWaitFor([&] { return m_app.overlayText() == message; }, stepTimeoutMs),
+                 qPrintable("the overlay says: " + m_app.overlayText()));
+        QVERIFY(releaseShortcut());
+
+        QCOMPARE(m_fake.requests().size(), 2);
+        QCOMPARE(m_target.field(field), edited);
+        QCOMPARE(history().value(0).output, kept);
+        QCOMPARE(audioFiles(), QStringList());
+        QVERIFY(m_app.waitForOverlay(false, noticeTimeoutMs));
     }
 
     void failedTranscription() {
