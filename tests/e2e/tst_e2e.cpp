@@ -33,6 +33,7 @@ constexpr int stepTimeoutMs = 15000;
 // The overlay keeps a message up for 4 s.
 constexpr int noticeTimeoutMs = 10000;
 
+// Runs a command to its end; returns what went wrong, empty when it succeeded.
 QByteArray run(const QString& program, const QStringList& arguments, const QByteArray& input = {}) {
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
