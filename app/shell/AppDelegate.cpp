@@ -71,6 +71,8 @@ AppDelegate::AppDelegate() : m_studio(makeStudio()) {
 AppDelegate::~AppDelegate() = default;
 
 void AppDelegate::launched() {
+    // Before the first dictation: the field it goes to is known from the focus changes before it.
+    TextInsertion::followFocus();
     m_studio->startServices();
 
     m_session = std::make_unique<SessionWatcher>();

@@ -4,6 +4,7 @@
 #include "ActiveWindow.h"
 #include "Clipboard.h"
 #include "EditableText.h"
+#include "FocusHistory.h"
 #include "GmailWalk.h"
 #include "PasteKeys.h"
 
@@ -44,11 +45,24 @@ bool acceptsPaste(AtspiAccessible* field) {
     }
 }
 
+// The focused element of the window's application. While a keyboard grab is active (the
+// dictation shortcut is held) GTK applications report none; the element they last focused in
+// that window stands in.
+Accessible focusIn(AtspiAccessible* application, const ActiveWindow& window) {
+    if (Accessible focused = focusedElement(application))
+        return focused;
+    return lastFocused(window.window, window.pid);
+}
+
 Outcome copyOnly(const QString& text) {
     return putOnClipboard(text, false) ? Outcome::copied : Outcome::failed;
 }
 
 } // namespace
+
+bool TextInsertion::followFocus() {
+    return Insertion::followFocus();
+}
 
 std::unique_ptr<InsertionTarget> TextInsertion::capture() {
     auto captured = std::make_unique<Captured>();
@@ -60,7 +74,7 @@ std::unique_ptr<InsertionTarget> TextInsertion::capture() {
         captured->application = applicationOfProcess(captured->window.pid);
         captured->treeless = !captured->application;
         if (captured->application) {
-            captured->field = focusedElement(captured->application.get());
+            captured->field = focusIn(captured->application.get(), captured->window);
             captured->toolkit = toolkitOf(captured->application.get());
         }
     }
@@ -89,7 +103,7 @@ Outcome TextInsertion::deliver(const QString& text) {
         DisplayPtr display = openDisplay();
         if (!display || activeWindowId(display.get()) != target.window.window)
             return copyOnly(text);
-        const Accessible focused = focusedElement(target.application.get());
+        const Accessible focused = focusIn(target.application.get(), target.window);
         if (!sameElement(focused.get(), target.field.get()))
             return copyOnly(text);
         // A password field never receives dictated text, by insertion or by paste.
@@ -128,7 +142,7 @@ Outcome TextInsertion::paste(const QString& text, bool viaAccessibility) {
     if (activeWindowId(display.get()) != target.window.window)
         return Outcome::copied;
     if (viaAccessibility &&
-        !sameElement(focusedElement(target.application.get()).get(), target.field.get()))
+        !sameElement(focusIn(target.application.get(), target.window).get(), target.field.get()))
         return Outcome::copied;
     return send(display.get(), chord) ? Outcome::pasted : Outcome::copied;
 }

@@ -13,6 +13,9 @@ public:
     // with the accessibility bus on, its focused element. Windows of this process are never a
     // target for insertion.
     static std::unique_ptr<InsertionTarget> capture();
+    // Starts remembering which element has the keyboard focus, so that a field is still found
+    // while the held shortcut's keyboard grab hides it; call once at start-up.
+    static bool followFocus();
 
     ~TextInsertion() override;
 
