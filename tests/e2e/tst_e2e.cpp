@@ -267,6 +267,22 @@ private slots:
         QVERIFY(targetActive());
     }
 
+    // A GTK application drops its focus for as long as the shortcut's keyboard grab lasts; the
+    // text still goes into the field that had it.
+    void gtkField() {
+        YadForm form;
+        QVERIFY(form.start(1));
+        answerDictation(edited);
+        QVERIFY(pressShortcut());
+        QVERIFY(speak());
+        QVERIFY(releaseShortcut());
+        QVERIFY2(
+            QTest::qWaitFor([&] { return m_app.overlayText() == "Text inserted."; }, stepTimeoutMs),
+            qPrintable("the overlay says: " + m_app.overlayText()));
+        QCOMPARE(form.finish().value(0), edited);
+        QVERIFY(m_target.focus(field));
+    }
+
     void cancelledDictation() {
         const QList<Entry> before = history();
         QVERIFY(pressShortcut());
