@@ -1,0 +1,311 @@
+#pragma once
+
+#include "Clock.h"
+#include "KeyStore.h"
+#include "Page.h"
+#include "Phase.h"
+
+#include "FeedbackDevice.h"
+#include "InsertionTarget.h"
+#include "LoginItem.h"
+#include "RecordingDevice.h"
+#include "RecordingPanel.h"
+#include "ShortcutKeys.h"
+#include "UpdateManager.h"
+
+#include "CancelToken.h"
+#include "Entry.h"
+#include "HistoryStorage.h"
+#include "KeychainManager.h"
+#include "Preferences.h"
+#include "ShortcutGesture.h"
+#include "TranscriptionProvider.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class Studio;
+
+// A recording whose transcription failed, kept for a retry.
+struct PendingAudio {
+    QString file;
+    double duration = 0;
+    bool operator==(const PendingAudio&) const = default;
+};
+
+using ClientFactory =
+    std::function<std::shared_ptr<TranscriptionProvider>(AIProvider, const Preferences&)>;
+
+// What the controller works with. The application hands in its devices; tests hand in doubles.
+struct StudioSetup {
+    std::shared_ptr<TranscriptionProvider> api; // the client of the OpenAI provider; required
+    std::unique_ptr<RecordingDevice> capture;   // required
+    // Captures the field that has the focus when a recording starts; may give nothing.
+    std::function<std::unique_ptr<InsertionTarget>()> destination;
+    KeychainManager keychain{QStringLiteral("com.kestrune.Parlino")};
+    QString directory = HistoryStorage::defaultDirectory();
+    bool showPanel = true;
+
+    // Left empty, the controller makes its own: no shortcut, no login item, no update channel,
+    // no sounds, no overlay, the system clock, the keyring entries of `keychain`, and the
+    // provider clients of the public services.
+    std::unique_ptr<ShortcutKeys> keys;
+    std::unique_ptr<LoginItem> loginItem;
+    std::unique_ptr<UpdateManager> updater;
+    std::unique_ptr<FeedbackDevice> feedback;
+    std::function<std::unique_ptr<RecordingPanel>(Studio&)> panel; // made on first use
+    std::unique_ptr<Clock> clock;
+    std::unique_ptr<KeyStore> keyStore;
+    ClientFactory clients; // every provider but OpenAI, which is `api`
+};
+
+// The one session controller: owns all session state, drives a dictation from the shortcut
+// press to the delivered text, and is observed by the whole interface. Main thread only.
+// Every observable value has a getter and a change signal that fires only on a real change.
+class Studio : public QObject {
+    Q_OBJECT
+
+public:
+    explicit Studio(StudioSetup setup, QObject* parent = nullptr);
+    ~Studio() override;
+
+    // Observable state.
+    const Preferences& prefs() const { return m_prefs; }
+    void setPrefs(const Preferences& prefs); // saved to disk
+    const QList<Entry>& entries() const { return m_entries; }
+    Page page() const { return m_page; }
+    void setPage(Page page);
+    Phase phase() const { return m_phase; }
+    double meter() const { return m_meter; }
+    double elapsed() const { return m_elapsed; }
+    // The verified key of each provider; views only ask whether one is there.
+    const QHash<AIProvider, QString>& credentials() const { return m_credentials; }
+    const QHash<AIProvider, QSet<QString>>& catalogs() const { return m_catalogs; }
+    const QSet<AIProvider>& checkingProviders() const { return m_checkingProviders; }
+    const QString& message() const { return m_message; }
+    void setMessage(const QString& message);
+    const QString& lastText() const { return m_lastText; }
+    bool shortcutOK() const { return m_shortcutOK; }
+    bool testCompleted() const { return m_testCompleted; }
+    int permissionRevision() const { return m_permissionRevision; }
+    void setPermissionRevision(int revision);
+    bool login() const { return m_login; }
+    bool loginNeedsApproval() const { return m_loginNeedsApproval; }
+    bool storageLocked() const { return m_storageLocked; }
+    bool editingShortcut() const { return m_editingShortcut; }
+    void setEditingShortcut(bool editing);
+    const std::optional<PendingAudio>& pendingAudio() const { return m_pendingAudio; }
+
+    // Derived from the state above, notified with it.
+    bool connected() const;          // a verified key for the speech provider
+    QSet<QString> available() const; // the speech provider's models
+    QString phaseName() const;
+
+    const UpdateManager& updater() const { return *m_updater; }
+    const HistoryStorage& storage() const { return m_storage; }
+
+    // Recording.
+    void shortcut(bool down);
+    void startRecording(bool hold, bool test);
+    void finish();
+    void cancel();
+    void interrupt();
+    void announce(const QString& status);
+
+    // Processing.
+    void retryTranscription();
+    void discardPending();
+    void reprocess(const Entry& entry);
+    bool replace(const QList<Entry>& entries);
+
+    // Texts.
+    QString title(Page page) const;
+    QString styleName(Style style) const;
+
+    // Keys and providers.
+    void verify(const QString& key, std::optional<AIProvider> provider, bool persist);
+    bool removeKey(std::optional<AIProvider> provider);
+    void selectSpeech(AIProvider provider);
+    void selectEditor(AIProvider provider);
+    std::shared_ptr<TranscriptionProvider> adapter(AIProvider provider,
+                                                   const Preferences& options) const;
+
+    // Settings and start-up.
+    void startServices();
+    bool assign(quint32 code, quint32 modifiers, const QString& name);
+    void loginChange(bool enabled);
+    void erase();
+
+signals:
+    void prefsChanged();
+    void entriesChanged();
+    void pageChanged();
+    void phaseChanged();
+    void meterChanged();
+    void elapsedChanged();
+    void credentialsChanged();
+    void catalogsChanged();
+    void checkingProvidersChanged();
+    void messageChanged();
+    void lastTextChanged();
+    void shortcutOKChanged();
+    void testCompletedChanged();
+    void permissionRevisionChanged();
+    void loginChanged();
+    void loginNeedsApprovalChanged();
+    void storageLockedChanged();
+    void editingShortcutChanged();
+    void pendingAudioChanged();
+    void connectedChanged();
+    void availableChanged();
+    void phaseNameChanged();
+
+private:
+    // Notifies the derived values that really changed while it lived.
+    class DerivedWatch {
+    public:
+        explicit DerivedWatch(Studio* studio);
+        ~DerivedWatch();
+
+    private:
+        Studio* m_studio;
+        bool m_connected;
+        QSet<QString> m_available;
+        QString m_phaseName;
+    };
+
+    template <typename T> void update(T& field, const T& value, void (Studio::*changed)()) {
+        if (field == value)
+            return;
+        field = value;
+        emit(this->*changed)();
+    }
+    void setPhase(Phase phase);
+    void setMeter(double value) { update(m_meter, value, &Studio::meterChanged); }
+    void setElapsed(double value) { update(m_elapsed, value, &Studio::elapsedChanged); }
+    void setLastText(const QString& text) { update(m_lastText, text, &Studio::lastTextChanged); }
+    void setShortcutOK(bool ok) { update(m_shortcutOK, ok, &Studio::shortcutOKChanged); }
+    void setTestCompleted(bool done) {
+        update(m_testCompleted, done, &Studio::testCompletedChanged);
+    }
+    void setLogin(bool on) { update(m_login, on, &Studio::loginChanged); }
+    void setLoginNeedsApproval(bool on) {
+        update(m_loginNeedsApproval, on, &Studio::loginNeedsApprovalChanged);
+    }
+    void setStorageLocked(bool locked) {
+        update(m_storageLocked, locked, &Studio::storageLockedChanged);
+    }
+    void setPendingAudio(const std::optional<PendingAudio>& pending) {
+        update(m_pendingAudio, pending, &Studio::pendingAudioChanged);
+    }
+    void setEntries(const QList<Entry>& entries) {
+        update(m_entries, entries, &Studio::entriesChanged);
+    }
+    void setCheckingProviders(const QSet<AIProvider>& providers) {
+        update(m_checkingProviders, providers, &Studio::checkingProvidersChanged);
+    }
+    void setCredential(AIProvider provider, const QString& key, const QSet<QString>& models);
+    void forgetCredential(AIProvider provider);
+
+    // Texts.
+    QString text(const char* english, const char* czech) const;
+    QString explain(const std::exception_ptr& error) const;
+    QString storageErrorText() const;
+    QString outcomeText(Outcome outcome) const;
+
+    // Recording.
+    void feedback(bool start);
+    void showHud();
+    void hideHud();
+    void cancelTapTimeout();
+    QCoro::Task<> runTapTimeout(double interval, CancelToken token);
+    QCoro::Task<> runMeter(CancelToken token);
+    QCoro::Task<> runNotice(CancelToken token);
+
+    // Processing.
+    void process(const QString& file, double duration, const QString& key);
+    QCoro::Task<> runProcessing(QString file, double duration, QString key, Style style,
+                                Preferences snapshot, AIProvider speechProvider,
+                                AIProvider editingProvider,
+                                std::shared_ptr<TranscriptionProvider> speech,
+                                std::shared_ptr<TranscriptionProvider> editor,
+                                std::optional<QString> editingKey, CancelToken token);
+    void deliver(const QString& transcript, const QString& output, Style applied,
+                 const QString& notice, const Preferences& snapshot, double duration);
+    QCoro::Task<> runReprocessing(Entry entry, std::shared_ptr<TranscriptionProvider> client,
+                                  QString key, Style style, AIProvider provider,
+                                  Preferences snapshot, CancelToken token);
+
+    // Keys.
+    QCoro::Task<> runVerification(std::shared_ptr<TranscriptionProvider> client, QString candidate,
+                                  AIProvider provider, bool persist, bool typed, CancelToken token);
+    void handleAuth(const std::exception_ptr& error, AIProvider provider);
+
+    // Settings.
+    void persistPrefs();
+
+    // Observable state.
+    Preferences m_prefs;
+    QList<Entry> m_entries;
+    Page m_page = Page::dashboard;
+    Phase m_phase = Phase::idle;
+    double m_meter = 0;
+    double m_elapsed = 0;
+    QHash<AIProvider, QString> m_credentials;
+    QHash<AIProvider, QSet<QString>> m_catalogs;
+    QSet<AIProvider> m_checkingProviders;
+    QString m_message;
+    QString m_lastText;
+    bool m_shortcutOK = false;
+    bool m_testCompleted = false;
+    int m_permissionRevision = 0;
+    bool m_login = false;
+    bool m_loginNeedsApproval = false;
+    bool m_storageLocked = false;
+    bool m_editingShortcut = false;
+    std::optional<PendingAudio> m_pendingAudio;
+
+    // Collaborators.
+    std::shared_ptr<TranscriptionProvider> m_api;
+    std::unique_ptr<RecordingDevice> m_capture;
+    std::function<std::unique_ptr<InsertionTarget>()> m_destination;
+    KeychainManager m_keychain;
+    HistoryStorage m_storage;
+    bool m_showPanel;
+    std::unique_ptr<ShortcutKeys> m_keys;
+    std::unique_ptr<LoginItem> m_loginItem;
+    std::unique_ptr<UpdateManager> m_updater;
+    std::unique_ptr<FeedbackDevice> m_feedback;
+    std::function<std::unique_ptr<RecordingPanel>(Studio&)> m_makePanel;
+    std::unique_ptr<Clock> m_clock;
+    std::unique_ptr<KeyStore> m_keyStore;
+    ClientFactory m_clients;
+
+    // Private session state.
+    ShortcutGesture m_gesture;
+    std::optional<CancelToken> m_tapTimeout;
+    std::optional<CancelToken> m_work;
+    std::optional<CancelToken> m_timer;
+    std::optional<CancelToken> m_notice;
+    QHash<AIProvider, CancelToken> m_verifications;
+    bool m_initialized = false;
+    bool m_started = false;
+    bool m_insertionInterrupted = false;
+    std::unique_ptr<InsertionTarget> m_target;
+    Preferences m_sessionPrefs;
+    std::optional<QString> m_sessionKey;
+    Style m_sessionStyle = Style::standard;
+    bool m_testing = false;
+
+    // Last, so it goes first: the overlay reads the controller while it lives.
+    std::unique_ptr<RecordingPanel> m_hud;
+};

@@ -1,0 +1,154 @@
+// Provider keys: verification against the provider, the credential store, the model catalogs,
+// and the choice of providers. Keys are never shown or written anywhere but the keyring.
+#include "Studio.h"
+
+#include "ConnectionIssue.h"
+
+#include <QPointer>
+
+#include <algorithm>
+
+std::shared_ptr<TranscriptionProvider> Studio::adapter(AIProvider provider,
+                                                       const Preferences& options) const {
+    if (provider == AIProvider::openai)
+        return m_api;
+    return m_clients(provider, options);
+}
+
+void Studio::verify(const QString& key, std::optional<AIProvider> provider, bool persist) {
+    if (m_phase != Phase::idle)
+        return;
+    const AIProvider chosen = provider.value_or(m_prefs.speechProviderOrDefault());
+    const bool typed = !key.isEmpty();
+    QString candidate;
+    if (typed) {
+        candidate = key.trimmed();
+    } else {
+        try {
+            candidate = m_keyStore->read(chosen).value_or(QString());
+        } catch (...) {
+            setMessage(text("Keychain is unavailable.", "Klíčenka není dostupná."));
+            return;
+        }
+    }
+    if (candidate.isEmpty()) {
+        setMessage(text("Enter an API key.", "Zadejte API klíč."));
+        return;
+    }
+
+    if (const auto previous = m_verifications.constFind(chosen); previous != m_verifications.cend())
+        previous->cancel();
+    QSet<AIProvider> checking = m_checkingProviders;
+    checking.insert(chosen);
+    setCheckingProviders(checking);
+    const CancelToken token;
+    m_verifications.insert(chosen, token);
+    runVerification(adapter(chosen, m_prefs), candidate, chosen, persist, typed, token);
+}
+
+QCoro::Task<> Studio::runVerification(std::shared_ptr<TranscriptionProvider> client,
+                                      QString candidate, AIProvider provider, bool persist,
+                                      bool typed, CancelToken token) {
+    QPointer<Studio> self(this);
+    QSet<QString> models;
+    std::exception_ptr failure;
+    try {
+        models = co_await client->models(candidate, token);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // A replaced or removed verification ends without a trace; its successor reports.
+    if (!self || token.isCancelled())
+        co_return;
+
+    if (!failure) {
+        const QStringList known = provider.speechModels() + provider.textModels();
+        const bool usable = std::any_of(known.cbegin(), known.cend(), [&](const QString& model) {
+            return models.contains(model);
+        });
+        if (!usable)
+            failure = std::make_exception_ptr(ConnectionIssue(ConnectionIssue::modelUnavailable));
+    }
+    bool storeFailed = false;
+    if (!failure && persist && typed) {
+        try {
+            m_keyStore->save(provider, candidate);
+        } catch (...) {
+            failure = std::current_exception();
+            storeFailed = true;
+        }
+    }
+
+    if (!failure) {
+        setCredential(provider, candidate, models);
+        setMessage(provider.name() + text(" · Key verified.", " · Klíč ověřen."));
+    } else {
+        // Only the very key in use is forgotten; a wrong new key leaves a good old one alone.
+        const auto current = m_credentials.constFind(provider);
+        if (current != m_credentials.cend() && *current == candidate)
+            handleAuth(failure, provider);
+        setMessage(
+            provider.name() + QStringLiteral(" · ") +
+            (storeFailed ? text("Could not save key.", "Klíč nelze uložit.") : explain(failure)));
+    }
+    QSet<AIProvider> checking = m_checkingProviders;
+    checking.remove(provider);
+    setCheckingProviders(checking);
+}
+
+void Studio::handleAuth(const std::exception_ptr& error, AIProvider provider) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const ConnectionIssue& issue) {
+        // The key stays in the keyring: the next start-up verifies it again.
+        if (issue.kind() == ConnectionIssue::unauthorized)
+            forgetCredential(provider);
+    } catch (...) {
+    }
+}
+
+bool Studio::removeKey(std::optional<AIProvider> provider) {
+    const AIProvider chosen = provider.value_or(m_prefs.speechProviderOrDefault());
+    if (const auto running = m_verifications.constFind(chosen); running != m_verifications.cend())
+        running->cancel();
+    m_verifications.remove(chosen);
+    QSet<AIProvider> checking = m_checkingProviders;
+    checking.remove(chosen);
+    setCheckingProviders(checking);
+
+    try {
+        m_keyStore->remove(chosen);
+    } catch (...) {
+        setMessage(text("Could not remove key.", "Klíč nelze odebrat."));
+        return false;
+    }
+    if (m_phase != Phase::idle)
+        cancel();
+    forgetCredential(chosen);
+    setMessage(text("Key removed.", "Klíč byl odebrán."));
+    return true;
+}
+
+void Studio::selectSpeech(AIProvider provider) {
+    if (m_phase != Phase::idle || provider == m_prefs.speechProviderOrDefault())
+        return;
+    // Each change is saved on its own, as a view would make it.
+    Preferences prefs = m_prefs;
+    prefs.speechProvider = provider;
+    setPrefs(prefs);
+    prefs.speechModel = provider.speechModels().value(0);
+    setPrefs(prefs);
+    prefs.enhancement = false;
+    setPrefs(prefs);
+    if (!provider.textModels().isEmpty())
+        selectEditor(provider);
+}
+
+void Studio::selectEditor(AIProvider provider) {
+    if (m_phase != Phase::idle || provider.textModels().isEmpty())
+        return;
+    Preferences prefs = m_prefs;
+    prefs.editingProvider = provider;
+    prefs.textModel = provider.textModels().first();
+    setPrefs(prefs);
+}

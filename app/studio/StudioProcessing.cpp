@@ -1,0 +1,222 @@
+// What happens to a finished recording: transcription, editing, delivery and history; the
+// pending recording with its retry, and the re-editing of history entries.
+#include "Studio.h"
+
+#include "ConnectionIssue.h"
+
+#include <QFile>
+#include <QPointer>
+
+#include <algorithm>
+
+namespace {
+std::optional<QString> keyOf(const QHash<AIProvider, QString>& credentials, AIProvider provider) {
+    const auto found = credentials.constFind(provider);
+    if (found == credentials.cend())
+        return std::nullopt;
+    return *found;
+}
+} // namespace
+
+void Studio::process(const QString& file, double duration, const QString& key) {
+    setPhase(Phase::transcribing);
+    const Preferences snapshot = m_sessionPrefs;
+    const AIProvider speechProvider = snapshot.speechProviderOrDefault();
+    const AIProvider editingProvider = snapshot.editingProvider.value_or(AIProvider::openai);
+    auto speech = adapter(speechProvider, snapshot);
+    auto editor = adapter(editingProvider, snapshot);
+    const CancelToken token;
+    m_work = token;
+    runProcessing(file, duration, key, m_sessionStyle, snapshot, speechProvider, editingProvider,
+                  std::move(speech), std::move(editor), keyOf(m_credentials, editingProvider),
+                  token);
+}
+
+QCoro::Task<> Studio::runProcessing(QString file, double duration, QString key, Style style,
+                                    Preferences snapshot, AIProvider speechProvider,
+                                    AIProvider editingProvider,
+                                    std::shared_ptr<TranscriptionProvider> speech,
+                                    std::shared_ptr<TranscriptionProvider> editor,
+                                    std::optional<QString> editingKey, CancelToken token) {
+    QPointer<Studio> self(this);
+    // However the task ends, its audio file goes, unless it is kept as the pending recording.
+    struct Cleanup {
+        QPointer<Studio> studio;
+        QString file;
+        ~Cleanup() {
+            if (!studio || !studio->m_pendingAudio || studio->m_pendingAudio->file != file)
+                QFile::remove(file);
+        }
+    } const cleanup{self, file};
+    const auto stopped = [&](Phase expected) {
+        return !self || token.isCancelled() || m_phase != expected;
+    };
+
+    QString transcript;
+    std::exception_ptr failure;
+    try {
+        transcript =
+            co_await speech->transcribe(file, key, snapshot.speechModel, snapshot.terms, token);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (stopped(Phase::transcribing))
+        co_return;
+    if (failure) {
+        handleAuth(failure, speechProvider);
+        setPhase(Phase::idle);
+        m_target.reset();
+        setPendingAudio(PendingAudio{file, duration});
+        announce(
+            explain(failure) + QLatin1Char(' ') +
+            text("Retry the recording in Dictation.", "Nahrávku můžete zopakovat v Diktování."));
+        co_return;
+    }
+    QFile::remove(file); // from here on the recording cannot be retried
+
+    QString output = transcript;
+    QString notice;
+    Style applied = Style::raw;
+    if (style != Style::raw) {
+        setPhase(Phase::editing);
+        if (!editingKey) {
+            failure = std::make_exception_ptr(ConnectionIssue(ConnectionIssue::unauthorized));
+        } else {
+            try {
+                output = co_await editor->edit(transcript, *editingKey, style, snapshot, token);
+                applied = style;
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        }
+        if (stopped(Phase::editing))
+            co_return;
+        if (failure) {
+            handleAuth(failure, editingProvider);
+            notice = explain(failure) + QLatin1Char(' ') +
+                     text("Used the original transcript. ", "Použit původní přepis. ");
+            output = transcript;
+            applied = Style::raw;
+        }
+    }
+    deliver(transcript, output, applied, notice, snapshot, duration);
+}
+
+void Studio::deliver(const QString& transcript, const QString& output, Style applied,
+                     const QString& notice, const Preferences& snapshot, double duration) {
+    QString result;
+    if (m_testing) {
+        setTestCompleted(true);
+        result = text("Test completed.", "Test dokončen.");
+    } else if (m_insertionInterrupted || !snapshot.autoInsertOn() ||
+               (!notice.isEmpty() && snapshot.copiesOnEditFailure())) {
+        result =
+            text("Your transcript is available in Dictation.", "Přepis je dostupný v Diktování.");
+    } else if (!m_target) {
+        result = text("Your text is available in Dictation.", "Text je dostupný v Diktování.");
+    } else {
+        result = outcomeText(m_target->deliver(output));
+    }
+
+    // No suspension from here to the announcement: no user action can come in between.
+    setLastText(output);
+    setPhase(Phase::idle);
+    m_target.reset();
+    if (m_prefs.history && !m_testing) {
+        QList<Entry> list{Entry(transcript, output, applied, duration)};
+        list += m_entries;
+        if (!replace(list))
+            result += QLatin1Char(' ') + m_message;
+    }
+    announce(notice + result);
+}
+
+void Studio::retryTranscription() {
+    if (m_phase != Phase::idle || !m_pendingAudio)
+        return;
+    // The recording's own provider; no new recording can have started since it failed.
+    const AIProvider provider = m_sessionPrefs.speechProviderOrDefault();
+    const std::optional<QString> key = keyOf(m_credentials, provider);
+    if (!key) {
+        announce(text("Verify the original key for", "Ověřte původní klíč pro") + QLatin1Char(' ') +
+                 provider.name());
+        return;
+    }
+    const PendingAudio pending = *m_pendingAudio;
+    setPendingAudio(std::nullopt);
+    // The user is in this application now: a retried text is never inserted elsewhere.
+    m_insertionInterrupted = true;
+    process(pending.file, pending.duration, *key);
+}
+
+void Studio::discardPending() {
+    if (m_pendingAudio)
+        QFile::remove(m_pendingAudio->file);
+    setPendingAudio(std::nullopt);
+}
+
+void Studio::reprocess(const Entry& entry) {
+    if (m_phase != Phase::idle)
+        return;
+    const Style style = m_prefs.enhancementOn() ? m_prefs.style : Style::raw;
+    const AIProvider provider = m_prefs.editingProvider.value_or(AIProvider::openai);
+    const std::optional<QString> key = keyOf(m_credentials, provider);
+    if (style != Style::raw && !key) {
+        setMessage(text("Verify your editing key.", "Ověřte klíč korekce."));
+        return;
+    }
+    auto client = adapter(provider, m_prefs);
+    setPhase(Phase::reprocessing);
+    const CancelToken token;
+    m_work = token;
+    runReprocessing(entry, std::move(client), key.value_or(QString()), style, provider, m_prefs,
+                    token);
+}
+
+QCoro::Task<> Studio::runReprocessing(Entry entry, std::shared_ptr<TranscriptionProvider> client,
+                                      QString key, Style style, AIProvider provider,
+                                      Preferences snapshot, CancelToken token) {
+    QPointer<Studio> self(this);
+    QString output = entry.original;
+    std::exception_ptr failure;
+    if (style != Style::raw) {
+        try {
+            output = co_await client->edit(entry.original, key, style, snapshot, token);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    if (!self || token.isCancelled() || m_phase != Phase::reprocessing)
+        co_return;
+    if (failure) {
+        handleAuth(failure, provider);
+        setMessage(explain(failure));
+    } else {
+        QList<Entry> list = m_entries;
+        const auto found = std::find_if(list.begin(), list.end(),
+                                        [&](const Entry& item) { return item.id == entry.id; });
+        // An entry deleted meanwhile stays deleted: its new text is dropped.
+        if (found != list.end()) {
+            found->output = output;
+            found->style = style;
+            replace(list);
+        }
+    }
+    setPhase(Phase::idle);
+}
+
+bool Studio::replace(const QList<Entry>& entries) {
+    // The list on screen is always the list on disk.
+    if (m_storageLocked) {
+        setMessage(storageErrorText());
+        return false;
+    }
+    try {
+        m_storage.save(entries, QStringLiteral("history.json"));
+    } catch (...) {
+        setMessage(storageErrorText());
+        return false;
+    }
+    setEntries(entries);
+    return true;
+}

@@ -1,0 +1,251 @@
+// Shortcut events and the recording half of a dictation: starting, metering, finishing,
+// cancelling and interrupting a recording, feedback and announcements.
+#include "Studio.h"
+
+#include <QPointer>
+
+namespace {
+constexpr double meterTick = 0.085;
+constexpr double noticeTime = 4;
+// Recordings end by themselves before the provider's own limit on a request.
+constexpr double geminiLimit = 2100;
+constexpr double lengthLimit = 3900;
+} // namespace
+
+void Studio::shortcut(bool down) {
+    if (m_editingShortcut) {
+        // The shortcuts page is capturing a new combination; its keys drive nothing here.
+        if (!down && !m_keys->modifierOnly())
+            setEditingShortcut(false);
+        return;
+    }
+    const double interval = m_prefs.tapInterval();
+    double time = m_clock->uptime();
+    ShortcutMode mode = m_prefs.mode();
+
+    using Action = ShortcutGesture::Action;
+    switch (m_gesture.event(down, time, mode, interval)) {
+    case Action::start:
+        if (m_tapTimeout && m_phase == Phase::recording) {
+            // A press after the double-tap window: the quick tap's recording is abandoned and
+            // this press starts afresh.
+            cancel();
+            time = m_clock->uptime();
+            mode = m_prefs.mode();
+            m_gesture.event(down, time, mode, interval);
+        }
+        if (m_phase != Phase::idle) {
+            if (m_phase == Phase::recording)
+                finish();
+            m_gesture.reset();
+            return;
+        }
+        startRecording(mode == ShortcutMode::hold, false);
+        if (m_phase != Phase::recording)
+            m_gesture.reset();
+        return;
+    case Action::finish:
+        finish();
+        return;
+    case Action::arm: {
+        cancelTapTimeout();
+        const CancelToken token;
+        m_tapTimeout = token;
+        runTapTimeout(interval, token);
+        return;
+    }
+    case Action::lock:
+        cancelTapTimeout();
+        return;
+    case Action::discard:
+    case Action::none:
+        return;
+    }
+}
+
+void Studio::cancelTapTimeout() {
+    if (m_tapTimeout)
+        m_tapTimeout->cancel();
+    m_tapTimeout.reset();
+}
+
+QCoro::Task<> Studio::runTapTimeout(double interval, CancelToken token) {
+    QPointer<Studio> self(this);
+    co_await m_clock->sleep(interval, token);
+    if (!self || token.isCancelled())
+        co_return;
+    if (m_gesture.expire() == ShortcutGesture::Action::discard)
+        cancel();
+}
+
+void Studio::startRecording(bool hold, bool test) {
+    Q_UNUSED(hold) // how the recording was started changes nothing about it
+    if (m_phase != Phase::idle)
+        return;
+    if (m_pendingAudio) {
+        announce(text("Retry the previous recording or discard it in Dictation.",
+                      "V Diktování zopakujte přepis předchozí nahrávky nebo ji zahoďte."));
+        return;
+    }
+    // An earlier announcement must not hide the overlay of this recording.
+    if (m_notice)
+        m_notice->cancel();
+    if (!connected() || !available().contains(m_prefs.speechModel)) {
+        announce(text("Verify the key and choose an available model in AI providers.",
+                      "V AI poskytovatelích ověřte klíč a zvolte dostupný model."));
+        return;
+    }
+    if (!m_capture->authorized()) {
+        announce(
+            text("Allow microphone access in Settings.", "Povolte mikrofon v nastavení aplikace."));
+        return;
+    }
+
+    m_target = m_destination ? m_destination() : nullptr;
+    m_sessionKey = m_credentials.value(m_prefs.speechProviderOrDefault());
+    m_sessionPrefs = m_prefs;
+
+    if (test) {
+        m_sessionStyle = m_prefs.style;
+    } else if (m_prefs.gmail && m_target && m_target->isGmail()) {
+        m_sessionStyle = Style::email;
+    } else {
+        const QString app = m_target ? m_target->bundleIdentifier().value_or(QString()) : QString();
+        m_sessionStyle = m_prefs.rules.value(app, m_prefs.style);
+    }
+    if (!m_prefs.enhancementOn())
+        m_sessionStyle = Style::raw;
+
+    if (m_sessionStyle != Style::raw) {
+        const AIProvider editor = m_prefs.editingProvider.value_or(AIProvider::openai);
+        if (!m_credentials.contains(editor) ||
+            !m_catalogs.value(editor).contains(m_prefs.textModel)) {
+            announce(text("Choose an available editing model or Raw style.",
+                          "Pro úpravy zvolte přístupný model nebo styl Bez úprav."));
+            return;
+        }
+    }
+
+    m_insertionInterrupted = false;
+    m_testing = test;
+    try {
+        m_capture->start();
+    } catch (...) {
+        announce(text("Could not start the microphone. Check the sound input.",
+                      "Mikrofon se nepodařilo spustit. Zkontrolujte vstup zvuku."));
+        return;
+    }
+
+    setMessage(QString());
+    setElapsed(0);
+    setMeter(0);
+    setPhase(Phase::recording);
+    feedback(true);
+    if (m_showPanel)
+        showHud();
+    const CancelToken token;
+    m_timer = token;
+    runMeter(token);
+}
+
+QCoro::Task<> Studio::runMeter(CancelToken token) {
+    QPointer<Studio> self(this);
+    while (!token.isCancelled()) {
+        co_await m_clock->sleep(meterTick, token);
+        if (!self || token.isCancelled() || m_phase != Phase::recording)
+            co_return;
+        if (!m_capture->isRecording()) {
+            // The recorder stopped on its own, e.g. the input device went away.
+            interrupt();
+            co_return;
+        }
+        setElapsed(m_capture->currentTime());
+        setMeter(m_capture->level());
+        const double limit =
+            m_prefs.speechProviderOrDefault() == AIProvider::gemini ? geminiLimit : lengthLimit;
+        if (m_elapsed >= limit) {
+            finish();
+            co_return;
+        }
+    }
+}
+
+void Studio::finish() {
+    if (m_phase != Phase::recording)
+        return;
+    std::optional<RecordingDevice::Recording> recording = m_capture->end();
+    if (!recording || !m_sessionKey)
+        return;
+    if (m_timer)
+        m_timer->cancel();
+    cancelTapTimeout();
+    m_gesture.reset();
+    feedback(false);
+    const QString key = *m_sessionKey;
+    m_sessionKey.reset();
+    process(recording->file, recording->duration, key);
+}
+
+void Studio::cancel() {
+    cancelTapTimeout();
+    m_gesture.reset();
+    for (const auto* token : {&m_timer, &m_work, &m_notice})
+        if (*token)
+            (*token)->cancel();
+    m_sessionKey.reset();
+    m_capture->cancel();
+    m_target.reset();
+    setPhase(Phase::idle);
+    if (m_showPanel)
+        hideHud();
+}
+
+void Studio::interrupt() {
+    m_insertionInterrupted = true;
+    cancelTapTimeout();
+    m_gesture.reset();
+    // The user is leaving: the release of a held shortcut will never arrive.
+    m_keys->clearPressed();
+    if (m_phase == Phase::recording)
+        finish();
+}
+
+void Studio::feedback(bool start) {
+    if (m_prefs.soundsOn())
+        m_feedback->play(start ? FeedbackDevice::Sound::start : FeedbackDevice::Sound::finish);
+    if (m_prefs.hapticsOn())
+        m_feedback->haptic();
+}
+
+void Studio::announce(const QString& status) {
+    setMessage(status);
+    if (m_showPanel)
+        showHud();
+    if (m_notice)
+        m_notice->cancel();
+    const CancelToken token;
+    m_notice = token;
+    runNotice(token);
+}
+
+QCoro::Task<> Studio::runNotice(CancelToken token) {
+    QPointer<Studio> self(this);
+    co_await m_clock->sleep(noticeTime, token);
+    if (!self || token.isCancelled())
+        co_return;
+    // Never hidden under a running recording or processing.
+    if (m_phase == Phase::idle && m_showPanel)
+        hideHud();
+}
+
+void Studio::showHud() {
+    if (!m_hud && m_makePanel)
+        m_hud = m_makePanel(*this);
+    if (m_hud)
+        m_hud->show();
+}
+
+void Studio::hideHud() {
+    if (m_hud)
+        m_hud->hide();
+}

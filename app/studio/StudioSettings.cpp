@@ -1,0 +1,117 @@
+// Settings outside a dictation: saving the preferences, start-up, the global shortcut, launch
+// at login and erasing all local data.
+#include "Studio.h"
+
+#include <QDir>
+#include <QPointer>
+
+namespace {
+constexpr quint32 defaultKeyCode = 49;     // Space
+constexpr quint32 defaultModifiers = 2048; // Alt
+} // namespace
+
+void Studio::persistPrefs() {
+    // Unreadable files are never replaced by what the controller fell back to.
+    if (!m_initialized || m_storageLocked)
+        return;
+    try {
+        m_storage.save(m_prefs, QStringLiteral("settings.json"));
+    } catch (...) {
+        setMessage(storageErrorText());
+    }
+}
+
+void Studio::startServices() {
+    if (m_started)
+        return;
+    m_started = true;
+    try {
+        m_capture->clearOrphans();
+    } catch (...) {
+        setMessage(storageErrorText());
+    }
+    m_keys->setChange([self = QPointer<Studio>(this)](bool down) {
+        if (self)
+            self->shortcut(down);
+    });
+    setShortcutOK(m_keys->registerShortcut(m_prefs.keyCode, m_prefs.modifiers));
+    for (const AIProvider provider : AIProvider::allCases()) {
+        std::optional<QString> key;
+        try {
+            key = m_keyStore->read(provider);
+        } catch (...) {
+            setMessage(text("Keychain is unavailable.", "Klíčenka není dostupná."));
+            continue;
+        }
+        if (key)
+            verify(*key, provider, false);
+    }
+}
+
+bool Studio::assign(quint32 code, quint32 modifiers, const QString& name) {
+    if (m_keys->registeredCode() == code && m_keys->registeredModifiers() == modifiers)
+        return true;
+    if (!m_keys->registerShortcut(code, modifiers))
+        return false;
+    Preferences prefs = m_prefs;
+    prefs.keyCode = code;
+    prefs.modifiers = modifiers;
+    prefs.shortcutName = name;
+    setPrefs(prefs);
+    setShortcutOK(true);
+    return true;
+}
+
+void Studio::loginChange(bool enabled) {
+    if (!(enabled ? m_loginItem->enable() : m_loginItem->disable())) {
+        setMessage(text("Could not change login settings. Check that your autostart folder is "
+                        "writable.",
+                        "Změnu přihlášení se nepodařilo uložit. Zkontrolujte, zda lze zapisovat "
+                        "do složky automatického spouštění."));
+        return;
+    }
+    setLoginNeedsApproval(m_loginItem->status() == LoginItem::Status::requiresApproval);
+    setLogin(m_loginItem->status() == LoginItem::Status::enabled);
+    if (m_loginNeedsApproval)
+        m_loginItem->openSettings();
+}
+
+void Studio::erase() {
+    // Each step must succeed before the next one runs.
+    discardPending();
+    for (const AIProvider provider : AIProvider::allCases())
+        if (!removeKey(provider))
+            return;
+    if (m_loginItem->status() != LoginItem::Status::notRegistered && !m_loginItem->disable()) {
+        setMessage(storageErrorText());
+        return;
+    }
+    QDir directory(m_storage.directory());
+    if (directory.exists() && !directory.removeRecursively()) {
+        setMessage(storageErrorText());
+        return;
+    }
+    try {
+        m_capture->clearOrphans();
+    } catch (...) {
+        setMessage(storageErrorText());
+        return;
+    }
+
+    // Nothing is written here: the next change creates the files anew.
+    m_initialized = false;
+    setStorageLocked(false);
+    setEntries({});
+    setLastText(QString());
+    setTestCompleted(false);
+    setPrefs(Preferences());
+    m_initialized = true;
+
+    if (m_keys->registeredCode() != defaultKeyCode ||
+        m_keys->registeredModifiers() != defaultModifiers)
+        setShortcutOK(m_keys->registerShortcut(defaultKeyCode, defaultModifiers));
+    setLogin(false);
+    setLoginNeedsApproval(false);
+    setPage(Page::dashboard);
+    setMessage(text("Local data erased.", "Místní data byla smazána."));
+}
