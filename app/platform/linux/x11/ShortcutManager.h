@@ -25,6 +25,8 @@ public:
     bool registerShortcut(quint32 code, quint32 modifiers) override;
     std::optional<quint32> registeredCode() const override { return code; }
     std::optional<quint32> registeredModifiers() const override { return modifiers; }
+    void clearPressed() override { pressed = false; }
+    bool modifierOnly() const override { return watchedKey.has_value(); }
 
 private:
     struct Grab {
