@@ -20,6 +20,4 @@ public:
     virtual std::optional<quint32> registeredModifiers() const = 0;
     // Forgets that the shortcut is down, so a release that will never come is not awaited.
     virtual void clearPressed() = 0;
-    // A side modifier used alone is the active shortcut (it is watched, not grabbed).
-    virtual bool modifierOnly() const = 0;
 };

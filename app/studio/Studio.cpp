@@ -12,7 +12,6 @@ public:
     std::optional<quint32> registeredCode() const override { return std::nullopt; }
     std::optional<quint32> registeredModifiers() const override { return std::nullopt; }
     void clearPressed() override {}
-    bool modifierOnly() const override { return false; }
 };
 
 class NoLoginItem : public LoginItem {

@@ -14,8 +14,9 @@ constexpr double lengthLimit = 3900;
 
 void Studio::shortcut(bool down) {
     if (m_editingShortcut) {
-        // The shortcuts page is capturing a new combination; its keys drive nothing here.
-        if (!down && !m_keys->modifierOnly())
+        // The shortcuts page is capturing a new combination; its keys drive nothing here. A
+        // side modifier used alone (mask 0) is watched, so its release is the page's own key.
+        if (!down && m_keys->registeredModifiers() != 0u)
             setEditingShortcut(false);
         return;
     }

@@ -107,7 +107,6 @@ public:
     std::optional<quint32> registeredCode() const override { return m_code; }
     std::optional<quint32> registeredModifiers() const override { return m_modifiers; }
     void clearPressed() override { ++clears; }
-    bool modifierOnly() const override { return m_modifiers == 0u; }
 
     // The shortcut goes down or up, as the desktop would report it.
     bool press(bool down);

@@ -15,6 +15,7 @@ Harness::Harness()
 Harness::~Harness() {
     if (!studio)
         return;
+    studio.reset(); // first: its tasks end while the doubles and files still exist
     // Leaves the keyring as it was found.
     KeychainStore store{KeychainManager(service)};
     for (const AIProvider provider : AIProvider::allCases()) {
