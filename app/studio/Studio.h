@@ -110,7 +110,7 @@ public:
     QSet<QString> available() const; // the speech provider's models
     QString phaseName() const;
 
-    const UpdateManager& updater() const { return *m_updater; }
+    UpdateManager& updater() const { return *m_updater; }
     const HistoryStorage& storage() const { return m_storage; }
 
     // Recording.
