@@ -1,0 +1,13 @@
+#include "KeyView.h"
+
+#include "PageStyle.h"
+#include "ProviderCard.h"
+
+#include <QLayout>
+
+KeyView::KeyView(Studio& studio, QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("keyView"));
+    QLayout* column = PageStyle::pageColumn(this);
+    for (const AIProvider provider : AIProvider::allCases())
+        column->addWidget(new ProviderCard(studio, provider, this));
+}
