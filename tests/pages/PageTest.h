@@ -3,6 +3,7 @@
 
 #include "Harness.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QPalette>
@@ -25,6 +26,19 @@ template <typename T> T* child(const QObject* root, const QString& name) {
     if (!found)
         qFatal("no %s named %s", T::staticMetaObject.className(), qPrintable(name));
     return found;
+}
+
+// The controls Tab reaches on the page that assistive technology could not name.
+inline QStringList unnamedControls(const QWidget* page) {
+    QStringList unnamed;
+    for (QWidget* widget : page->findChildren<QWidget*>()) {
+        if (!widget->isVisible() || !(widget->focusPolicy() & Qt::TabFocus))
+            continue;
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+        if (!accessible || accessible->text(QAccessible::Name).trimmed().isEmpty())
+            unnamed << widget->objectName() + " (" + widget->metaObject()->className() + ")";
+    }
+    return unnamed;
 }
 
 inline void setLanguage(Harness& h, const QString& language) {

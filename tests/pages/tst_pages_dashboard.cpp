@@ -188,6 +188,7 @@ private slots:
                  "Začněte v textovém poli pomocí Alt+Space");
         QCOMPARE(child<QPushButton>(page, "welcomeAction")->text(), "Diktování");
         frame->screenshot("dashboard-cs");
+        QCOMPARE(PageTest::unnamedControls(page), QStringList());
     }
 };
 

@@ -294,7 +294,7 @@ private slots:
     void theLastTargetIsSuggested() {
         QFETCH(QString, application);
         QFETCH(bool, suggested);
-        QPushButton* suggestion = button("ruleSuggestion");
+        auto* suggestion = child<QToolButton>(page, "ruleSuggestion");
         QVERIFY(!suggestion->isVisible());
 
         h->connect();
@@ -361,6 +361,7 @@ private slots:
         h->record();
         h->studio->finish();
         QCOMPARE(button("retryTranscription")->text(), "Zopakovat přepis");
+        QCOMPARE(PageTest::unnamedControls(page), QStringList());
         QCOMPARE(button("discardRecording")->text(), "Zahodit nahrávku");
     }
 
@@ -372,8 +373,10 @@ private slots:
             [](Preferences& prefs) { prefs.rules.insert("org.gnome.Evolution", Style::custom); });
         h->target->bundle = "org.gnome.TextEditor";
         h->record();
+        QCOMPARE(PageTest::unnamedControls(page), QStringList()); // Cancel shown too
         h->studio->cancel();
         frame->screenshot("dictation-en");
+        QCOMPARE(PageTest::unnamedControls(page), QStringList());
     }
 };
 

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolButton>
 #include <QUrl>
 
 ProviderCard::ProviderCard(Studio& studio, AIProvider provider, QWidget* parent)
@@ -16,7 +17,7 @@ ProviderCard::ProviderCard(Studio& studio, AIProvider provider, QWidget* parent)
       m_statusSymbol(new SymbolView(Symbol::key, 18, QPalette::WindowText, this)),
       m_status(new QLabel(this)), m_usage(new QLabel(this)), m_key(new QLineEdit(this)),
       m_test(new QPushButton(this)), m_remove(new QPushButton(this)),
-      m_getKey(new QPushButton(this)), m_pricing(new QPushButton(this)) {
+      m_getKey(new QToolButton(this)), m_pricing(new QToolButton(this)) {
     setObjectName(QStringLiteral("providerCard-") + provider.rawValue());
     m_status->setObjectName(QStringLiteral("keyStatus"));
     m_usage->setObjectName(QStringLiteral("providerUsage"));
@@ -35,8 +36,9 @@ ProviderCard::ProviderCard(Studio& studio, AIProvider provider, QWidget* parent)
     PageStyle::makeDestructive(m_remove);
     m_getKey->setObjectName(QStringLiteral("getKey"));
     m_pricing->setObjectName(QStringLiteral("pricing"));
-    for (QPushButton* link : {m_getKey, m_pricing}) {
-        link->setFlat(true);
+    for (QToolButton* link : {m_getKey, m_pricing}) {
+        link->setAutoRaise(true);
+        link->setFocusPolicy(Qt::StrongFocus);
         PageStyle::makeLink(link);
     }
 
@@ -58,9 +60,9 @@ ProviderCard::ProviderCard(Studio& studio, AIProvider provider, QWidget* parent)
     connect(m_test, &QPushButton::clicked, this, &ProviderCard::test);
     connect(m_key, &QLineEdit::returnPressed, this, &ProviderCard::test);
     connect(m_remove, &QPushButton::clicked, this, &ProviderCard::remove);
-    connect(m_getKey, &QPushButton::clicked, this,
+    connect(m_getKey, &QToolButton::clicked, this,
             [this] { QDesktopServices::openUrl(QUrl(m_provider.keyURL())); });
-    connect(m_pricing, &QPushButton::clicked, this,
+    connect(m_pricing, &QToolButton::clicked, this,
             [this] { QDesktopServices::openUrl(QUrl(m_provider.pricingURL())); });
     for (auto signal : {&Studio::credentialsChanged, &Studio::checkingProvidersChanged,
                         &Studio::phaseChanged, &Studio::prefsChanged})
@@ -93,9 +95,19 @@ void ProviderCard::refresh() {
             : text(m_studio, "Speech transcription", "Přepis řeči"));
     m_key->setPlaceholderText(text(m_studio, "API key", "API klíč"));
     m_key->setAccessibleName(m_provider.name() + QStringLiteral(" · ") + m_key->placeholderText());
-    m_test->setText(m_studio.checkingProviders().contains(m_provider)
-                        ? text(m_studio, "Checking…", "Ověřuji…")
-                        : text(m_studio, "Test key", "Otestovat klíč"));
+    const QString checking = text(m_studio, "Checking…", "Ověřuji…");
+    const QString testKey = text(m_studio, "Test key", "Otestovat klíč");
+    if (m_language != m_studio.prefs().language) {
+        // As wide as the wider of its two texts, so the row does not move while checking.
+        m_language = m_studio.prefs().language;
+        int widest = 0;
+        for (const QString& label : {checking, testKey}) {
+            m_test->setText(label);
+            widest = qMax(widest, m_test->sizeHint().width());
+        }
+        m_test->setMinimumWidth(widest);
+    }
+    m_test->setText(m_studio.checkingProviders().contains(m_provider) ? checking : testKey);
     m_test->setAccessibleDescription(m_provider.name());
     m_remove->setText(text(m_studio, "Remove", "Odebrat"));
     m_remove->setAccessibleDescription(m_provider.name());

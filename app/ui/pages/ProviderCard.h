@@ -6,6 +6,7 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QToolButton;
 class SymbolView;
 class Studio;
 
@@ -32,6 +33,7 @@ private:
     QLineEdit* m_key;
     QPushButton* m_test;
     QPushButton* m_remove;
-    QPushButton* m_getKey;
-    QPushButton* m_pricing;
+    QToolButton* m_getKey;
+    QToolButton* m_pricing;
+    QString m_language; // of the texts shown
 };

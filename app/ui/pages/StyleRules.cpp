@@ -45,7 +45,7 @@ StyleRules::StyleRules(Studio& studio, QWidget* parent)
     : SectionBox(QString(), parent), m_studio(studio), m_rows(new QVBoxLayout),
       m_identifier(new QLineEdit(this)), m_completer(new QCompleter(this)),
       m_style(new StyleCombo(studio, this)), m_save(new QPushButton(this)),
-      m_suggestion(new QPushButton(this)), m_gmail(new QCheckBox(this)),
+      m_suggestion(new QToolButton(this)), m_gmail(new QCheckBox(this)),
       m_gmailNote(new QLabel(this)) {
     setObjectName(QStringLiteral("styleRules"));
     m_rows->setContentsMargins(0, 0, 0, 0);
@@ -59,7 +59,8 @@ StyleRules::StyleRules(Studio& studio, QWidget* parent)
     m_style->setObjectName(QStringLiteral("newRuleStyle"));
     m_save->setObjectName(QStringLiteral("saveRule"));
     m_suggestion->setObjectName(QStringLiteral("ruleSuggestion"));
-    m_suggestion->setFlat(true);
+    m_suggestion->setAutoRaise(true);
+    m_suggestion->setFocusPolicy(Qt::StrongFocus);
     PageStyle::makeLink(m_suggestion);
     m_gmail->setObjectName(QStringLiteral("gmailRule"));
     m_gmailNote->setObjectName(QStringLiteral("gmailExplanation"));
@@ -87,7 +88,7 @@ StyleRules::StyleRules(Studio& studio, QWidget* parent)
     });
     connect(m_identifier, &QLineEdit::returnPressed, this, &StyleRules::save);
     connect(m_save, &QPushButton::clicked, this, &StyleRules::save);
-    connect(m_suggestion, &QPushButton::clicked, this, [this] {
+    connect(m_suggestion, &QToolButton::clicked, this, [this] {
         m_identifier->setText(m_studio.lastApplication());
         m_identifier->setFocus();
     });

@@ -10,6 +10,7 @@ class QCompleter;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QToolButton;
 class QVBoxLayout;
 class StyleCombo;
 class Studio;
@@ -43,7 +44,7 @@ private:
     QCompleter* m_completer;
     StyleCombo* m_style;
     QPushButton* m_save;
-    QPushButton* m_suggestion;
+    QToolButton* m_suggestion;
     QCheckBox* m_gmail;
     QLabel* m_gmailNote;
 };
