@@ -15,15 +15,24 @@ constexpr int pageRole = Qt::UserRole + 1;
 
 const char* iconName(Page page) {
     switch (page) {
-    case Page::dashboard: return "view-grid";
-    case Page::dictation: return "audio-input-microphone";
-    case Page::history: return "document-open-recent";
-    case Page::vocabulary: return "accessories-dictionary";
-    case Page::models: return "cpu";
-    case Page::shortcuts: return "preferences-desktop-keyboard";
-    case Page::appearance: return "preferences-desktop-theme";
-    case Page::privacy: return "security-high";
-    case Page::settings: return "preferences-system";
+    case Page::dashboard:
+        return "view-grid";
+    case Page::dictation:
+        return "audio-input-microphone";
+    case Page::history:
+        return "document-open-recent";
+    case Page::vocabulary:
+        return "accessories-dictionary";
+    case Page::models:
+        return "cpu";
+    case Page::shortcuts:
+        return "preferences-desktop-keyboard";
+    case Page::appearance:
+        return "preferences-desktop-theme";
+    case Page::privacy:
+        return "security-high";
+    case Page::settings:
+        return "preferences-system";
     }
     return "";
 }
@@ -35,6 +44,8 @@ QListWidgetItem* header(QListWidget* list) {
     font.setBold(true);
     font.setPointSizeF(font.pointSizeF() * 0.9);
     item->setFont(font);
+    item->setForeground(list->palette().color(QPalette::PlaceholderText));
+    item->setSizeHint(QSize(0, list->fontMetrics().height() + 18));
     return item;
 }
 
@@ -50,16 +61,23 @@ Sidebar::Sidebar(Studio& studio, QWidget* parent)
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setIconSize(QSize(18, 18));
     m_list->setSpacing(1);
+    m_list->setStyleSheet(
+        QStringLiteral("QListWidget#pages { background: transparent; border: none; outline: none; }"
+                       "QListWidget#pages::item { padding: 5px 8px; border-radius: 6px; }"
+                       "QListWidget#pages::item:selected { background: palette(highlight);"
+                       " color: palette(highlighted-text); }"));
 
     header(m_list); // "Parlino"
     for (Page page : {Page::dashboard, Page::dictation, Page::history, Page::vocabulary}) {
-        auto* item = new QListWidgetItem(QIcon::fromTheme(QLatin1String(iconName(page))), {}, m_list);
+        auto* item =
+            new QListWidgetItem(QIcon::fromTheme(QLatin1String(iconName(page))), {}, m_list);
         item->setData(pageRole, int(page));
     }
     header(m_list); // "Preferences"
     for (Page page :
          {Page::models, Page::shortcuts, Page::appearance, Page::privacy, Page::settings}) {
-        auto* item = new QListWidgetItem(QIcon::fromTheme(QLatin1String(iconName(page))), {}, m_list);
+        auto* item =
+            new QListWidgetItem(QIcon::fromTheme(QLatin1String(iconName(page))), {}, m_list);
         item->setData(pageRole, int(page));
     }
 

@@ -13,9 +13,15 @@ std::unique_ptr<RecordingPanel> makeStudioOverlay(Studio& studio) {
     const auto refresh = [hud, &studio] {
         HudView::State state;
         switch (studio.phase()) {
-        case Phase::recording: state.mode = HudView::Mode::recording; break;
-        case Phase::idle: state.mode = HudView::Mode::idle; break;
-        default: state.mode = HudView::Mode::processing; break;
+        case Phase::recording:
+            state.mode = HudView::Mode::recording;
+            break;
+        case Phase::idle:
+            state.mode = HudView::Mode::idle;
+            break;
+        default:
+            state.mode = HudView::Mode::processing;
+            break;
         }
         state.text = studio.phase() == Phase::idle ? studio.message() : studio.phaseName();
         state.meter = studio.meter();

@@ -12,10 +12,11 @@ TrayMenu::TrayMenu(Studio& studio, QObject* parent) : QObject(parent), m_studio(
     m_icon.setContextMenu(&m_menu);
     m_icon.setToolTip(QStringLiteral("Parlino"));
     connect(&m_menu, &QMenu::aboutToShow, this, &TrayMenu::rebuild);
-    connect(&m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason why) {
-        if (why == QSystemTrayIcon::Trigger)
-            emit navigate(Page::dashboard);
-    });
+    connect(&m_icon, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason why) {
+                if (why == QSystemTrayIcon::Trigger)
+                    emit navigate(Page::dashboard);
+            });
     // Deferred: a change may come from one of the menu's own actions, which must outlive it.
     for (auto changed : {&Studio::phaseChanged, &Studio::prefsChanged, &Studio::connectedChanged})
         connect(&m_studio, changed, this, &TrayMenu::rebuild, Qt::QueuedConnection);
@@ -25,13 +26,16 @@ TrayMenu::TrayMenu(Studio& studio, QObject* parent) : QObject(parent), m_studio(
 }
 
 void TrayMenu::updateIcon() {
-    m_icon.setIcon(m_studio.phase() == Phase::recording ? VoiceGlyph::tinted(QColor(0xe5, 0x39, 0x35))
-                                                       : BrandMark::icon());
+    m_icon.setIcon(m_studio.phase() == Phase::recording
+                       ? VoiceGlyph::tinted(QColor(0xe5, 0x39, 0x35))
+                       : BrandMark::icon());
 }
 
 void TrayMenu::rebuild() {
     const QString& language = m_studio.prefs().language;
-    const auto say = [&language](const char* en, const char* cs) { return localized(language, en, cs); };
+    const auto say = [&language](const char* en, const char* cs) {
+        return localized(language, en, cs);
+    };
     const Phase phase = m_studio.phase();
     m_menu.clear();
 
@@ -70,8 +74,8 @@ void TrayMenu::rebuild() {
         });
     }
 
-    connect(m_menu.addAction(say("Check API connection", "Ověřit API připojení")), &QAction::triggered,
-            this, [this] {
+    connect(m_menu.addAction(say("Check API connection", "Ověřit API připojení")),
+            &QAction::triggered, this, [this] {
                 emit navigate(Page::models);
                 m_studio.verify(QString(), std::nullopt, true);
             });

@@ -41,11 +41,14 @@ void SessionWatcher::screenSaverActive(bool active) {
         emit away();
 }
 
-void SessionWatcher::sessionLocked() { emit away(); }
+void SessionWatcher::sessionLocked() {
+    emit away();
+}
 
 void SessionWatcher::sessionProperties(const QString& interface, const QVariantMap& changed,
                                        const QStringList&) {
     if (interface == QLatin1String("org.freedesktop.login1.Session") &&
-        changed.contains(QStringLiteral("Active")) && !changed.value(QStringLiteral("Active")).toBool())
+        changed.contains(QStringLiteral("Active")) &&
+        !changed.value(QStringLiteral("Active")).toBool())
         emit away(); // switched to another user's session
 }

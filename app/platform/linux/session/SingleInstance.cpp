@@ -16,9 +16,9 @@ bool SingleInstance::claim() {
     if (!bus.isConnected())
         return true;
     bus.registerObject(path, this, QDBusConnection::ExportScriptableSlots);
-    const auto reply = bus.interface()->registerService(
-        service, QDBusConnectionInterface::DontQueueService,
-        QDBusConnectionInterface::DontAllowReplacement);
+    const auto reply =
+        bus.interface()->registerService(service, QDBusConnectionInterface::DontQueueService,
+                                         QDBusConnectionInterface::DontAllowReplacement);
     if (reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceRegistered)
         return true;
     bus.unregisterObject(path);
@@ -27,4 +27,6 @@ bool SingleInstance::claim() {
     return false;
 }
 
-void SingleInstance::Activate() { emit activated(); }
+void SingleInstance::Activate() {
+    emit activated();
+}

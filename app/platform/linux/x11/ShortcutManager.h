@@ -26,7 +26,6 @@ public:
     std::optional<quint32> registeredCode() const override { return code; }
     std::optional<quint32> registeredModifiers() const override { return modifiers; }
     void clearPressed() override { pressed = false; }
-    bool modifierOnly() const override { return watchedKey.has_value(); }
 
 private:
     struct Grab {

@@ -1,0 +1,119 @@
+#include "AppDelegate.h"
+
+#include "AudioCapture.h"
+#include "AutostartLoginItem.h"
+#include "BrandMark.h"
+#include "HistoryStorage.h"
+#include "KeychainManager.h"
+#include "Localized.h"
+#include "MainView.h"
+#include "OpenAI.h"
+#include "SessionWatcher.h"
+#include "ShortcutManager.h"
+#include "SoundFeedback.h"
+#include "Studio.h"
+#include "StudioOverlay.h"
+#include "TextInsertion.h"
+#include "TrayMenu.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMessageBox>
+#include <QShortcut>
+
+namespace {
+
+const QString appId = QStringLiteral("com.kestrune.Parlino");
+
+std::unique_ptr<Studio> makeStudio() {
+    StudioSetup setup;
+    setup.api = std::make_shared<OpenAI>();
+    setup.capture = std::make_unique<AudioCapture>();
+    setup.destination = &TextInsertion::capture;
+    setup.keychain = KeychainManager(appId);
+    setup.directory = HistoryStorage::defaultDirectory();
+    setup.showPanel = true;
+    setup.keys = std::make_unique<ShortcutManager>();
+    setup.loginItem = std::make_unique<AutostartLoginItem>(QCoreApplication::applicationFilePath());
+    setup.feedback = std::make_unique<SoundFeedback>();
+    setup.panel = &makeStudioOverlay;
+    return std::make_unique<Studio>(std::move(setup));
+}
+
+} // namespace
+
+AppDelegate::AppDelegate() : m_studio(makeStudio()) {
+    m_window = std::make_unique<MainView>(*m_studio);
+    m_window->setWindowIcon(BrandMark::icon());
+    m_window->installEventFilter(this);
+    connect(m_window.get(), &MainView::aboutRequested, this, &AppDelegate::showAbout);
+    auto* settings = new QShortcut(QKeySequence(QStringLiteral("Ctrl+,")), m_window.get());
+    connect(settings, &QShortcut::activated, this, [this] { navigate(Page::settings); });
+
+    m_tray = std::make_unique<TrayMenu>(*m_studio);
+    connect(m_tray.get(), &TrayMenu::navigate, this, &AppDelegate::navigate);
+    connect(m_tray.get(), &TrayMenu::quitRequested, qApp, &QApplication::quit);
+}
+
+AppDelegate::~AppDelegate() = default;
+
+void AppDelegate::launched() {
+    m_studio->startServices();
+
+    m_session = std::make_unique<SessionWatcher>();
+    // A dictation is never left recording while the user is away.
+    connect(m_session.get(), &SessionWatcher::away, m_studio.get(), &Studio::interrupt);
+    connect(m_session.get(), &SessionWatcher::woke, this, &AppDelegate::refreshPermissions);
+    connect(qApp, &QGuiApplication::applicationStateChanged, this,
+            [this](Qt::ApplicationState state) {
+                if (state == Qt::ApplicationActive)
+                    refreshPermissions();
+            });
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+        m_studio->cancel();
+        m_studio->discardPending();
+    });
+
+    if (TrayMenu::available())
+        m_tray->show();
+    else
+        bringForward(); // without a tray the window is the only way in
+}
+
+void AppDelegate::navigate(Page page) {
+    m_studio->setPage(page);
+    bringForward();
+}
+
+void AppDelegate::bringForward() {
+    m_window->show();
+    m_window->setWindowState((m_window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    m_window->raise();
+    m_window->activateWindow();
+}
+
+void AppDelegate::refreshPermissions() {
+    m_studio->setPermissionRevision(m_studio->permissionRevision() + 1);
+}
+
+bool AppDelegate::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_window.get() && event->type() == QEvent::Close) {
+        // Closing the window keeps the tray item, unless the user asked for the app to end with
+        // its window; a dictation in progress keeps it alive either way.
+        if (!m_studio->prefs().keepsInMenuBar() && m_studio->phase() == Phase::idle)
+            QMetaObject::invokeMethod(qApp, &QApplication::quit, Qt::QueuedConnection);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void AppDelegate::showAbout() {
+    const QString& language = m_studio->prefs().language;
+    QMessageBox about(m_window.get());
+    about.setWindowTitle(localized(language, "About Parlino", "O aplikaci Parlino"));
+    about.setIconPixmap(BrandMark::icon().pixmap(64, 64));
+    about.setText(QStringLiteral("<b>Parlino</b> ") + QCoreApplication::applicationVersion());
+    about.setInformativeText(
+        localized(language, "Dictation into any application, with the speech provider you choose.",
+                  "Diktování do libovolné aplikace se zvoleným poskytovatelem přepisu."));
+    about.exec();
+}

@@ -1,0 +1,189 @@
+// The main window frame and the tray menu, driven against a controller wired to doubles.
+#include "Harness.h"
+#include "MainView.h"
+#include "OverlayPanel.h"
+#include "StudioOverlay.h"
+#include "TrayMenu.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+QStringList visibleTitles(QMenu* menu) {
+    QStringList titles;
+    for (QAction* action : menu->actions())
+        if (!action->isSeparator())
+            titles << action->text();
+    return titles;
+}
+} // namespace
+
+class WindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void titlesFollowLanguage_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("overview");
+        QTest::addColumn<QString>("group");
+        QTest::newRow("Czech") << "cs"
+                               << "Přehled"
+                               << "Předvolby";
+        QTest::newRow("English") << "en"
+                                 << "Overview"
+                                 << "Preferences";
+        QTest::newRow("empty") << ""
+                               << "Overview"
+                               << "Preferences";
+        QTest::newRow("other") << "de"
+                               << "Overview"
+                               << "Preferences";
+    }
+    void titlesFollowLanguage() {
+        QFETCH(QString, language);
+        QFETCH(QString, overview);
+        QFETCH(QString, group);
+        Harness h;
+        h.make();
+        MainView view(*h.studio);
+        h.change([&](Preferences& p) { p.language = language; });
+        QCOMPARE(view.findChild<QLabel*>("pageTitle")->text(), overview);
+        auto* pages = view.findChild<QListWidget*>("pages");
+        QCOMPARE(pages->item(1)->text(), overview);
+        QCOMPARE(pages->item(5)->text(), group);
+        QCOMPARE(pages->count(), 11); // two headings and nine pages
+    }
+
+    void sidebarSelectsPagesOnce() {
+        Harness h;
+        h.make();
+        MainView view(*h.studio);
+        QSignalSpy changes(h.studio.get(), &Studio::pageChanged);
+        auto* pages = view.findChild<QListWidget*>("pages");
+        pages->setCurrentRow(7); // Shortcuts
+        QCOMPARE(h->page(), Page::shortcuts);
+        QCOMPARE(changes.count(), 1);
+        pages->setCurrentRow(0); // a heading selects nothing
+        QCOMPARE(h->page(), Page::shortcuts);
+        h->setPage(Page::history); // chosen elsewhere, e.g. from the tray
+        QCOMPARE(pages->currentRow(), 3);
+        QCOMPARE(view.findChild<QLabel*>("pageTitle")->text(), "History");
+        h->setPage(Page::history);
+        QCOMPARE(changes.count(), 2);
+    }
+
+    void statusLineShowsAndDismissesTheMessage() {
+        Harness h;
+        h.make();
+        MainView view(*h.studio);
+        view.show();
+        auto* status = view.findChild<QLabel*>("statusText");
+        h->setMessage(QString());
+        QVERIFY(!status->isVisible());
+        h->setMessage("Text inserted.");
+        QVERIFY(status->isVisible());
+        QCOMPARE(status->text(), "Text inserted.");
+        auto* dismiss = view.findChild<QToolButton*>("dismissMessage");
+        QCOMPARE(dismiss->accessibleName(), "Dismiss");
+        dismiss->click();
+        QCOMPARE(h->message(), QString());
+        QVERIFY(!status->isVisible());
+    }
+
+    void appearanceAndSize() {
+        Harness h;
+        h.make();
+        MainView view(*h.studio);
+        QCOMPARE(view.minimumSize(), QSize(790, 555));
+        const QColor desktop = QApplication::palette().color(QPalette::Window);
+        h.change([](Preferences& p) { p.appearance = "dark"; });
+        QVERIFY(QApplication::palette().color(QPalette::Window).lightness() < 100);
+        h.change([](Preferences& p) { p.appearance = "light"; });
+        QVERIFY(QApplication::palette().color(QPalette::Window).lightness() > 150);
+        h.change([](Preferences& p) { p.appearance = "unknown"; });
+        QCOMPARE(QApplication::palette().color(QPalette::Window), desktop);
+    }
+
+    void guideOpensUntilOnboarded() {
+        Harness h;
+        h.make();
+        MainView view(*h.studio);
+        QSignalSpy guide(&view, &MainView::guideRequested);
+        view.show();
+        QCOMPARE(guide.count(), 1);
+        view.hide();
+        h.change([](Preferences& p) { p.onboarded = true; });
+        view.show();
+        QCOMPARE(guide.count(), 1);
+    }
+
+    void trayMenuFollowsTheDictation() {
+        Harness h;
+        h.make();
+        TrayMenu tray(*h.studio);
+        QMenu* menu = tray.menu();
+        emit menu->aboutToShow();
+        QAction* dictate = menu->findChild<QAction*>("dictate");
+        QCOMPARE(dictate->text(), "Start dictation");
+        QVERIFY(!dictate->isEnabled()); // no verified key yet
+        QCOMPARE(visibleTitles(menu),
+                 QStringList({"Start dictation", "Open Parlino", "Writing style",
+                              "Check API connection", "History", "Settings", "Quit Parlino"}));
+
+        h.connect();
+        QTRY_VERIFY(h->connected());
+        h.record();
+        QCOMPARE(h->phase(), Phase::recording);
+        emit menu->aboutToShow();
+        dictate = menu->findChild<QAction*>("dictate");
+        QCOMPARE(dictate->text(), "Finish dictation");
+        QVERIFY(dictate->isEnabled());
+        QVERIFY(menu->findChild<QAction*>("cancel"));
+
+        h.change([](Preferences& p) { p.language = "cs"; });
+        emit menu->aboutToShow();
+        QCOMPARE(menu->findChild<QAction*>("dictate")->text(), "Dokončit diktování");
+        QCOMPARE(visibleTitles(menu).last(), "Ukončit Parlino");
+    }
+
+    void trayStyleChoiceIsSaved() {
+        Harness h;
+        h.make();
+        TrayMenu tray(*h.studio);
+        emit tray.menu()->aboutToShow();
+        QMenu* styles = nullptr;
+        for (QAction* action : tray.menu()->actions())
+            if (action->menu())
+                styles = action->menu();
+        QVERIFY(styles);
+        QCOMPARE(styles->actions().size(), 7);
+        QVERIFY(styles->actions().at(1)->isChecked()); // standard
+        styles->actions().at(4)->trigger();            // email
+        QCOMPARE(h->prefs().style, Style::email);
+        QVERIFY(h.readDataFile("settings.json").contains("\"style\":\"email\""));
+    }
+
+    void overlayDrawsTheControllerState() {
+        Harness h;
+        h.make();
+        h.connect();
+        QTRY_VERIFY(h->connected());
+        auto panel = makeStudioOverlay(*h.studio);
+        auto* overlay = dynamic_cast<OverlayPanel*>(panel.get());
+        QVERIFY(overlay);
+        h.record();
+        QCOMPARE(overlay->hud()->state().mode, HudView::Mode::recording);
+        QCOMPARE(overlay->hud()->state().text, h->phaseName());
+        overlay->hud()->findChild<QToolButton*>("hudClose")->click();
+        QCOMPARE(h->phase(), Phase::idle); // the button cancels the recording
+        QCOMPARE(overlay->hud()->state().mode, HudView::Mode::idle);
+    }
+};
+
+QTEST_MAIN(WindowTest)
+#include "tst_window.moc"
