@@ -2,6 +2,7 @@
 // transcript, and both languages.
 #include "PageTest.h"
 
+#include "Appearance.h"
 #include "ClampedText.h"
 #include "Dashboard.h"
 #include "SectionBox.h"
@@ -165,6 +166,24 @@ private slots:
         const QStringList shown = child<ClampedText>(page, "latestText")->visibleLines();
         QCOMPARE(shown.size(), 3);
         QVERIFY(shown.last().endsWith(QChar(0x2026)));
+    }
+
+    void followsTheColourScheme() {
+        auto* action = child<QPushButton>(page, "welcomeAction");
+        for (const char* scheme : {"dark", "light"}) {
+            Appearance::apply(scheme);
+            // The main action keeps the accent fill of the scheme now in force.
+            QTRY_COMPARE(action->palette().color(QPalette::Button),
+                         QApplication::palette().color(QPalette::Highlight));
+            QCOMPARE(action->palette().color(QPalette::ButtonText),
+                     QApplication::palette().color(QPalette::HighlightedText));
+            QCOMPARE(action->palette().color(QPalette::Window),
+                     QApplication::palette().color(QPalette::Window));
+        }
+        keep({Entry("a", "Meeting moved to Thursday at ten.", Style::raw, 3)});
+        Appearance::apply("dark");
+        frame->screenshot("dashboard-dark");
+        Appearance::apply("system");
     }
 
     void czech() {

@@ -3,6 +3,7 @@
 // languages.
 #include "PageTest.h"
 
+#include "Appearance.h"
 #include "DictationView.h"
 #include "GrowingTextEdit.h"
 #include "SectionBox.h"
@@ -376,6 +377,9 @@ private slots:
         QCOMPARE(PageTest::unnamedControls(page), QStringList()); // Cancel shown too
         h->studio->cancel();
         frame->screenshot("dictation-en");
+        Appearance::apply("dark");
+        frame->screenshot("dictation-dark");
+        Appearance::apply("system");
         QCOMPARE(PageTest::unnamedControls(page), QStringList());
     }
 };

@@ -2,6 +2,7 @@
 // cards with their keys and links, the page locked during a dictation, and both languages.
 #include "PageTest.h"
 
+#include "Appearance.h"
 #include "KeychainManager.h"
 #include "ModelsView.h"
 #include "ProviderCard.h"
@@ -94,6 +95,9 @@ private slots:
         QCOMPARE(picker("editingProvider")->currentText(), "OpenAI");
         QCOMPARE(items(picker("textModel")), (QStringList{"gpt-4.1-mini", "gpt-4.1"}));
         frame->screenshot("models-en");
+        Appearance::apply("dark");
+        frame->screenshot("models-dark");
+        Appearance::apply("system");
     }
 
     void choosingASpeechProvider_data() {
