@@ -41,6 +41,36 @@ inline QStringList unnamedControls(const QWidget* page) {
     return unnamed;
 }
 
+// Places where Tab jumps against the reading order of the page (top to bottom, and left to
+// right within a row), as "from -> to".
+inline QStringList tabOrderJumps(QWidget* page) {
+    const auto reachable = [&](QWidget* widget) {
+        return page->isAncestorOf(widget) && widget->isVisible() &&
+               (widget->focusPolicy() & Qt::TabFocus);
+    };
+    QList<QWidget*> chain;
+    QWidget* first = page->nextInFocusChain();
+    while (first != page && !reachable(first))
+        first = first->nextInFocusChain();
+    for (QWidget* widget = first; widget != page; widget = widget->nextInFocusChain()) {
+        if (!reachable(widget))
+            continue;
+        if (chain.contains(widget))
+            break;
+        chain << widget;
+    }
+    QStringList jumps;
+    for (qsizetype i = 1; i < chain.size(); ++i) {
+        const QRect a(chain[i - 1]->mapTo(page, QPoint()), chain[i - 1]->size());
+        const QRect b(chain[i]->mapTo(page, QPoint()), chain[i]->size());
+        const bool below = b.top() >= a.bottom();
+        const bool sameRow = b.top() < a.bottom() && a.top() < b.bottom();
+        if (!below && !(sameRow && b.left() > a.left()))
+            jumps << chain[i - 1]->objectName() + " -> " + chain[i]->objectName();
+    }
+    return jumps;
+}
+
 inline void setLanguage(Harness& h, const QString& language) {
     h.change([&](Preferences& prefs) { prefs.language = language; });
 }

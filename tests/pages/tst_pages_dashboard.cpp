@@ -208,6 +208,7 @@ private slots:
         QCOMPARE(child<QPushButton>(page, "welcomeAction")->text(), "Diktování");
         frame->screenshot("dashboard-cs");
         QCOMPARE(PageTest::unnamedControls(page), QStringList());
+        QCOMPARE(PageTest::tabOrderJumps(page), QStringList());
     }
 };
 

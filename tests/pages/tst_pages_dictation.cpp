@@ -198,23 +198,6 @@ private slots:
         QCOMPARE(identifier()->text(), QString());
         QCOMPARE(ruleStyle()->currentStyle(), Style::coding); // the style stays for the next
 
-        // Tab walks the rules top to bottom, then the row for a new one.
-        QStringList order;
-        QWidget* widget = child<QToolButton>(ruleRow("Com.a.y"), "removeRule");
-        QWidget* before = widget->previousInFocusChain();
-        while (!(before->focusPolicy() & Qt::TabFocus) || !before->isVisible())
-            before = before->previousInFocusChain();
-        QCOMPARE(before->objectName(), "defaultStyle"); // the card above
-        for (int i = 0; i < 7; ++i, widget = widget->nextInFocusChain()) {
-            while (!(widget->focusPolicy() & Qt::TabFocus) || !widget->isVisible())
-                widget = widget->nextInFocusChain();
-            order << widget->parentWidget()->objectName() + "/" + widget->objectName();
-        }
-        QCOMPARE(order,
-                 (QStringList{"ruleRow/removeRule", "ruleRow/removeRule", "ruleRow/removeRule",
-                              "styleRules/newRuleIdentifier", "styleRules/newRuleStyle",
-                              "styleRules/saveRule", "styleRules/gmailRule"}));
-
         addRule("com.b.x", Style::professional);
         QCOMPARE(listedRules(),
                  (QStringList{"Com.a.y Email", "com.a.z Coding", "com.b.x Professional"}));
@@ -375,6 +358,7 @@ private slots:
         h->target->bundle = "org.gnome.TextEditor";
         h->record();
         QCOMPARE(PageTest::unnamedControls(page), QStringList()); // Cancel shown too
+        QCOMPARE(PageTest::tabOrderJumps(page), QStringList());
         h->studio->cancel();
         frame->screenshot("dictation-en");
         Appearance::apply("dark");

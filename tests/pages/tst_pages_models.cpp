@@ -210,6 +210,8 @@ private slots:
         QTest::keyClicks(field, " gsk-typed ");
         test->click();
         QCOMPARE(field->text(), QString()); // at once, before the answer
+        QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(field->text(), QString()); // and undo does not bring it back
         QCOMPARE(test->text(), "Checking…");
         QCOMPARE(in(AIProvider::openai, "testKey")->text(), "Test key");
 
@@ -297,6 +299,7 @@ private slots:
         PageTest::setLanguage(*h, "cs");
         frame->screenshot("models-cs");
         QCOMPARE(PageTest::unnamedControls(page), QStringList());
+        QCOMPARE(PageTest::tabOrderJumps(page), QStringList());
 
         QCOMPARE(child<SectionBox>(page, "processingCard")->heading(), "Zpracování diktátu");
         const QStringList names{"speechProvider", "speechModel", "deepgramLanguage",

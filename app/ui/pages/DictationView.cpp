@@ -41,6 +41,8 @@ SectionBox* DictationView::makeRecording() {
     m_hint->setWordWrap(true);
     m_hint->setTextFormat(Qt::PlainText);
 
+    auto* record = new RecordButton(m_studio, false, m_recording); // first for Tab, as on screen
+
     m_pending = new QWidget(m_recording);
     m_retry = new QPushButton(Symbols::icon(Symbol::retry), QString(), m_pending);
     m_retry->setObjectName(QStringLiteral("retryTranscription"));
@@ -71,7 +73,7 @@ SectionBox* DictationView::makeRecording() {
 
     QVBoxLayout* body = m_recording->body();
     body->addWidget(m_hint);
-    body->addWidget(new RecordButton(m_studio, false, m_recording));
+    body->addWidget(record);
     body->addWidget(m_pending);
     body->addWidget(m_last);
     return m_recording;
