@@ -168,6 +168,18 @@ private slots:
         QVERIFY(shown.last().endsWith(QChar(0x2026)));
     }
 
+    void extraHeightStaysBelowTheCards() {
+        // The main window stacks its pages, so a short page is given the tallest one's height.
+        page->setMinimumHeight(2000);
+        frame->fit();
+        QCOMPARE(page->height(), 2000);
+        auto* welcome = child<QWidget>(page, "welcome");
+        QVERIFY(welcome->hasHeightForWidth()); // its subtitle wraps
+        QCOMPARE(welcome->height(), welcome->heightForWidth(welcome->width()));
+        const QWidget* tiles = child<QWidget>(page, "dictationsTile")->parentWidget();
+        QCOMPARE(tiles->y() - welcome->geometry().bottom() - 1, 24);
+    }
+
     void followsTheColourScheme() {
         auto* action = child<QPushButton>(page, "welcomeAction");
         for (const char* scheme : {"dark", "light"}) {

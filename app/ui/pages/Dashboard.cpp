@@ -20,7 +20,7 @@ using PageStyle::TextStyle;
 
 Dashboard::Dashboard(Studio& studio, QWidget* parent) : QWidget(parent), m_studio(studio) {
     setObjectName(QStringLiteral("dashboard"));
-    QLayout* column = PageStyle::pageColumn(this);
+    QVBoxLayout* column = PageStyle::pageColumn(this);
     column->addWidget(makeWelcome());
     column->addWidget(makeStatistics());
     m_footnote = new QLabel(this);
@@ -30,6 +30,7 @@ Dashboard::Dashboard(Studio& studio, QWidget* parent) : QWidget(parent), m_studi
     PageStyle::makeSecondary(m_footnote);
     column->addWidget(m_footnote);
     column->addWidget(makeLatest());
+    column->addStretch(1);
 
     for (auto signal : {&Studio::entriesChanged, &Studio::connectedChanged, &Studio::prefsChanged})
         connect(&m_studio, signal, this, &Dashboard::refresh);

@@ -21,11 +21,12 @@
 
 DictationView::DictationView(Studio& studio, QWidget* parent) : QWidget(parent), m_studio(studio) {
     setObjectName(QStringLiteral("dictationView"));
-    QLayout* column = PageStyle::pageColumn(this);
+    QVBoxLayout* column = PageStyle::pageColumn(this);
     column->addWidget(makeRecording());
     column->addWidget(makeWritingStyle());
     m_rules = new StyleRules(m_studio, this);
     column->addWidget(m_rules);
+    column->addStretch(1);
 
     for (auto signal :
          {&Studio::prefsChanged, &Studio::pendingAudioChanged, &Studio::lastTextChanged})

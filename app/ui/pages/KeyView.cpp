@@ -3,11 +3,12 @@
 #include "PageStyle.h"
 #include "ProviderCard.h"
 
-#include <QLayout>
+#include <QVBoxLayout>
 
 KeyView::KeyView(Studio& studio, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("keyView"));
-    QLayout* column = PageStyle::pageColumn(this);
+    QVBoxLayout* column = PageStyle::pageColumn(this);
     for (const AIProvider provider : AIProvider::allCases())
         column->addWidget(new ProviderCard(studio, provider, this));
+    column->addStretch(1);
 }

@@ -13,9 +13,10 @@ ModelsView::ModelsView(Studio& studio, QWidget* parent)
     setObjectName(QStringLiteral("modelsView"));
     m_processing->setObjectName(QStringLiteral("processingCard"));
     m_processing->body()->addWidget(new ModelPickers(studio, m_processing));
-    QLayout* column = PageStyle::pageColumn(this);
+    QVBoxLayout* column = PageStyle::pageColumn(this);
     column->addWidget(m_processing);
     column->addWidget(new KeyView(studio, this));
+    column->addStretch(1);
     connect(&m_studio, &Studio::prefsChanged, this, &ModelsView::retranslate);
     retranslate();
 }

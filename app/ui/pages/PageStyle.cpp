@@ -122,7 +122,7 @@ void makeLink(QAbstractButton* button) {
     button->setCursor(Qt::PointingHandCursor);
 }
 
-QLayout* pageColumn(QWidget* page) {
+QVBoxLayout* pageColumn(QWidget* page) {
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(24);

@@ -5,7 +5,7 @@
 
 class QAbstractButton;
 class QLabel;
-class QLayout;
+class QVBoxLayout;
 class QWidget;
 class Studio;
 
@@ -28,7 +28,8 @@ void makeDestructive(QAbstractButton* button);
 // A flat button that reads as a link.
 void makeLink(QAbstractButton* button);
 
-// The column every page stacks its cards in.
-QLayout* pageColumn(QWidget* page);
+// The column every page stacks its cards in. Finish it with addStretch(): a page given more
+// height than it needs keeps its cards together at the top.
+QVBoxLayout* pageColumn(QWidget* page);
 
 } // namespace PageStyle
