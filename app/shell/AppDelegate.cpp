@@ -16,6 +16,12 @@
 #include "TextInsertion.h"
 #include "TrayMenu.h"
 
+#ifdef PARLINO_HAS_PAGES
+#include "Dashboard.h"
+#include "DictationView.h"
+#include "ModelsView.h"
+#endif
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMessageBox>
@@ -47,6 +53,13 @@ AppDelegate::AppDelegate() : m_studio(makeStudio()) {
     m_window->setWindowIcon(BrandMark::icon());
     m_window->installEventFilter(this);
     connect(m_window.get(), &MainView::aboutRequested, this, &AppDelegate::showAbout);
+#ifdef PARLINO_HAS_PAGES
+    auto* dashboard = new Dashboard(*m_studio);
+    connect(dashboard, &Dashboard::guideRequested, m_window.get(), &MainView::guideRequested);
+    m_window->setPageWidget(Page::dashboard, dashboard);
+    m_window->setPageWidget(Page::dictation, new DictationView(*m_studio));
+    m_window->setPageWidget(Page::models, new ModelsView(*m_studio));
+#endif
     auto* settings = new QShortcut(QKeySequence(QStringLiteral("Ctrl+,")), m_window.get());
     connect(settings, &QShortcut::activated, this, [this] { navigate(Page::settings); });
 

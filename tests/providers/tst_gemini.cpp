@@ -47,18 +47,16 @@ class GeminiTest : public QObject {
     Q_OBJECT
 
     FakeProvider m_fake;
-    QTemporaryDir m_dir;
+    TestAudio::Tone m_audio;
+    QTemporaryDir& m_dir = m_audio.dir;
     QString m_tone;
     QByteArray m_toneBytes;
 
 private slots:
     void initTestCase() {
-        QVERIFY(m_dir.isValid());
-        m_tone = TestAudio::tone(m_dir.filePath(QStringLiteral("tone.m4a")));
-        QVERIFY2(!m_tone.isEmpty(), "ffmpeg could not make a test recording");
-        QFile file(m_tone);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        m_toneBytes = file.readAll();
+        QVERIFY2(m_audio.make(), "ffmpeg could not make a test recording");
+        m_tone = m_audio.path;
+        m_toneBytes = m_audio.bytes;
         qputenv("PARLINO_GEMINI_URL", m_fake.base(QStringLiteral("v1beta/")).toUtf8());
     }
 

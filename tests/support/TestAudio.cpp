@@ -1,5 +1,6 @@
 #include "TestAudio.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 
@@ -19,6 +20,17 @@ QString tone(const QString& path, double seconds, int frequency) {
         ffmpeg.exitCode() != 0 || QFileInfo(path).size() == 0)
         return {};
     return path;
+}
+
+bool Tone::make() {
+    if (!dir.isValid())
+        return false;
+    path = tone(dir.filePath(QStringLiteral("tone.m4a")));
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return false;
+    bytes = file.readAll();
+    return true;
 }
 
 } // namespace TestAudio
