@@ -104,6 +104,9 @@ public:
     bool editingShortcut() const { return m_editingShortcut; }
     void setEditingShortcut(bool editing);
     const std::optional<PendingAudio>& pendingAudio() const { return m_pendingAudio; }
+    // The application identifier of the latest recording's target, when one was known: the
+    // dictation page offers it for a new style rule.
+    const QString& lastApplication() const { return m_lastApplication; }
 
     // Derived from the state above, notified with it.
     bool connected() const;          // a verified key for the speech provider
@@ -165,6 +168,7 @@ signals:
     void storageLockedChanged();
     void editingShortcutChanged();
     void pendingAudioChanged();
+    void lastApplicationChanged();
     void connectedChanged();
     void availableChanged();
     void phaseNameChanged();
@@ -273,6 +277,7 @@ private:
     bool m_storageLocked = false;
     bool m_editingShortcut = false;
     std::optional<PendingAudio> m_pendingAudio;
+    QString m_lastApplication;
 
     // Collaborators.
     std::shared_ptr<TranscriptionProvider> m_api;

@@ -137,6 +137,9 @@ void Studio::startRecording(bool hold, bool test) {
         return;
     }
 
+    if (const auto app = m_target ? m_target->bundleIdentifier() : std::nullopt;
+        app && !app->isEmpty())
+        update(m_lastApplication, *app, &Studio::lastApplicationChanged);
     setMessage(QString());
     setElapsed(0);
     setMeter(0);

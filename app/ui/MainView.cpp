@@ -125,7 +125,13 @@ void MainView::showPage() {
     const Page page = m_studio.page();
     m_sidebar->select(page);
     m_title->setText(m_studio.title(page));
-    m_pages->setCurrentWidget(m_pageWidgets.value(page));
+    QWidget* current = m_pageWidgets.value(page);
+    // A stack is as tall as its tallest page; size it to the page shown instead.
+    for (QWidget* widget : std::as_const(m_pageWidgets))
+        widget->setSizePolicy(QSizePolicy::Preferred,
+                              widget == current ? QSizePolicy::Preferred : QSizePolicy::Ignored);
+    m_pages->setCurrentWidget(current);
+    m_pages->adjustSize();
 }
 
 void MainView::showMessage() {

@@ -1,0 +1,14 @@
+#include "KeyView.h"
+
+#include "PageStyle.h"
+#include "ProviderCard.h"
+
+#include <QVBoxLayout>
+
+KeyView::KeyView(Studio& studio, QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("keyView"));
+    QVBoxLayout* column = PageStyle::pageColumn(this);
+    for (const AIProvider provider : AIProvider::allCases())
+        column->addWidget(new ProviderCard(studio, provider, this));
+    column->addStretch(1);
+}

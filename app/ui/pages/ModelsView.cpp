@@ -1,0 +1,27 @@
+#include "ModelsView.h"
+
+#include "KeyView.h"
+#include "ModelPickers.h"
+#include "PageStyle.h"
+#include "SectionBox.h"
+#include "Studio.h"
+
+#include <QVBoxLayout>
+
+ModelsView::ModelsView(Studio& studio, QWidget* parent)
+    : QWidget(parent), m_studio(studio), m_processing(new SectionBox(QString(), this)) {
+    setObjectName(QStringLiteral("modelsView"));
+    m_processing->setObjectName(QStringLiteral("processingCard"));
+    m_processing->body()->addWidget(new ModelPickers(studio, m_processing));
+    QVBoxLayout* column = PageStyle::pageColumn(this);
+    column->addWidget(m_processing);
+    column->addWidget(new KeyView(studio, this));
+    column->addStretch(1);
+    connect(&m_studio, &Studio::prefsChanged, this, &ModelsView::retranslate);
+    retranslate();
+}
+
+void ModelsView::retranslate() {
+    m_processing->setHeading(
+        PageStyle::text(m_studio, "Dictation processing", "Zpracování diktátu"));
+}
