@@ -121,7 +121,7 @@ class EndToEndTest : public QObject {
         return QTest::qWaitFor([this] { return m_app.overlayText() == "Recording"; },
                                stepTimeoutMs);
     }
-    // People let go of the modifier first about as often as of the key.
+    // Either key may be let go first.
     bool releaseShortcut(bool modifierFirst = false) {
         return modifierFirst ? xdotool({"keyup", "alt", "space"})
                              : xdotool({"keyup", "space", "alt"});
