@@ -1,7 +1,12 @@
 #include "SessionWatcher.h"
 
 #include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusReply>
 #include <QVariantMap>
+
+#include <unistd.h>
 
 namespace {
 const QString login1 = QStringLiteral("org.freedesktop.login1");
@@ -13,12 +18,21 @@ SessionWatcher::SessionWatcher(QObject* parent) : QObject(parent) {
         system.connect(login1, QStringLiteral("/org/freedesktop/login1"),
                        QStringLiteral("org.freedesktop.login1.Manager"),
                        QStringLiteral("PrepareForSleep"), this, SLOT(prepareForSleep(bool)));
-        // Lock and the session's Active property are emitted on the session's own path.
-        system.connect(login1, QString(), QStringLiteral("org.freedesktop.login1.Session"),
-                       QStringLiteral("Lock"), this, SLOT(sessionLocked()));
-        system.connect(login1, QString(), QStringLiteral("org.freedesktop.DBus.Properties"),
-                       QStringLiteral("PropertiesChanged"), this,
-                       SLOT(sessionProperties(QString, QVariantMap, QStringList)));
+        // Lock and the Active property come on each session's own path: listen to ours only,
+        // so another user's lock or switch leaves this dictation alone.
+        const QDBusReply<QDBusObjectPath> session = system.call(
+            QDBusMessage::createMethodCall(login1, QStringLiteral("/org/freedesktop/login1"),
+                                           QStringLiteral("org.freedesktop.login1.Manager"),
+                                           QStringLiteral("GetSessionByPID"))
+            << quint32(getpid()));
+        if (session.isValid()) {
+            const QString path = session.value().path();
+            system.connect(login1, path, QStringLiteral("org.freedesktop.login1.Session"),
+                           QStringLiteral("Lock"), this, SLOT(sessionLocked()));
+            system.connect(login1, path, QStringLiteral("org.freedesktop.DBus.Properties"),
+                           QStringLiteral("PropertiesChanged"), this,
+                           SLOT(sessionProperties(QString, QVariantMap, QStringList)));
+        }
     }
     QDBusConnection session = QDBusConnection::sessionBus();
     if (session.isConnected()) {
