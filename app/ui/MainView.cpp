@@ -9,7 +9,6 @@
 #include <QIcon>
 #include <QLabel>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -20,7 +19,7 @@ constexpr int columnWidth = 860;
 
 MainView::MainView(Studio& studio, QWidget* parent)
     : QWidget(parent), m_studio(studio), m_sidebar(new Sidebar(studio, this)),
-      m_title(new QLabel(this)), m_pages(new QStackedWidget(this)), m_status(new QWidget(this)),
+      m_title(new QLabel(this)), m_pages(new QWidget(this)), m_status(new QWidget(this)),
       m_statusText(new QLabel(m_status)), m_dismiss(new QToolButton(m_status)) {
     setObjectName(QStringLiteral("mainView"));
     setWindowTitle(QStringLiteral("Parlino"));
@@ -87,10 +86,15 @@ MainView::MainView(Studio& studio, QWidget* parent)
     connect(&m_studio, &Studio::messageChanged, this, &MainView::showMessage);
     connect(&m_studio, &Studio::prefsChanged, this, &MainView::retranslate);
 
+    // Every page sits in one column; only the page shown is visible, so the column is as tall
+    // as that page and no taller.
+    auto* pages = new QVBoxLayout(m_pages);
+    pages->setContentsMargins(0, 0, 0, 0);
     for (Page page : allCases<Page>()) {
         auto* placeholder = new QWidget;
+        placeholder->hide();
         m_pageWidgets.insert(page, placeholder);
-        m_pages->addWidget(placeholder);
+        pages->addWidget(placeholder);
     }
     retranslate();
     showPage();
@@ -99,10 +103,11 @@ MainView::MainView(Studio& studio, QWidget* parent)
 
 void MainView::setPageWidget(Page page, QWidget* widget) {
     QWidget* old = m_pageWidgets.value(page);
-    m_pages->addWidget(widget);
+    widget->hide();
+    m_pages->layout()->addWidget(widget);
     m_pageWidgets.insert(page, widget);
     if (old) {
-        m_pages->removeWidget(old);
+        m_pages->layout()->removeWidget(old);
         old->deleteLater();
     }
     showPage();
@@ -126,12 +131,10 @@ void MainView::showPage() {
     m_sidebar->select(page);
     m_title->setText(m_studio.title(page));
     QWidget* current = m_pageWidgets.value(page);
-    // A stack is as tall as its tallest page; size it to the page shown instead.
     for (QWidget* widget : std::as_const(m_pageWidgets))
-        widget->setSizePolicy(QSizePolicy::Preferred,
-                              widget == current ? QSizePolicy::Preferred : QSizePolicy::Ignored);
-    m_pages->setCurrentWidget(current);
-    m_pages->adjustSize();
+        if (widget != current)
+            widget->hide();
+    current->show();
 }
 
 void MainView::showMessage() {

@@ -6,7 +6,6 @@
 #include <QWidget>
 
 class QLabel;
-class QStackedWidget;
 class QToolButton;
 class Sidebar;
 class Studio;
@@ -37,7 +36,7 @@ private:
     Studio& m_studio;
     Sidebar* m_sidebar;
     QLabel* m_title;
-    QStackedWidget* m_pages;
+    QWidget* m_pages;
     QHash<Page, QWidget*> m_pageWidgets;
     QWidget* m_status;
     QLabel* m_statusText;
