@@ -1,4 +1,5 @@
 #include "HistoryStorage.h"
+#include "AppIdentity.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,7 +14,7 @@
 
 namespace {
 
-const QString applicationIdentifier = QStringLiteral("com.kestrune.Parlino");
+const QString applicationIdentifier = AppIdentity::identifier();
 
 QString systemError(int error) {
     return QString::fromLocal8Bit(std::strerror(error));

@@ -1,6 +1,7 @@
 // glib's headers use `signals` as an identifier, which Qt defines as a macro: they come first.
 #include <libsecret/secret.h>
 
+#include "AppIdentity.h"
 #include "KeychainManager.h"
 
 #include <QByteArray>
@@ -122,7 +123,8 @@ bool isMissingObject(const GError* error) {
 const SecretSchema* schema() {
     static const SecretSchema instance = [] {
         SecretSchema s{};
-        s.name = "com.kestrune.Parlino.ApiKey";
+        static const QByteArray name = QByteArray(AppIdentity::id) + ".ApiKey";
+        s.name = name.constData();
         // Match on service and account only, so items stored by other tools are found too.
         s.flags = SECRET_SCHEMA_DONT_MATCH_NAME;
         s.attributes[0] = {"service", SECRET_SCHEMA_ATTRIBUTE_STRING};

@@ -1,8 +1,8 @@
 // Microphone capture figures: the time from start() to the first captured sample, the CPU cost of
 // encoding one minute of audio, and of a live recording. Needs a sound server with an input:
 //   scripts/with-pulse build/bench/bench_audio
-#include "AacEncoder.h"
-#include "AudioCapture.h"
+#include "platform/linux/audio/AacEncoder.h"
+#include "platform/linux/audio/AudioCapture.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,26 +1,21 @@
-#include "AppDelegate.h"
+#include "shell/AppDelegate.h"
 
-#include "AudioCapture.h"
-#include "AutostartLoginItem.h"
-#include "BrandMark.h"
+#include "platform/linux/audio/AudioCapture.h"
+#include "platform/linux/insertion/TextInsertion.h"
+#include "platform/linux/session/SessionWatcher.h"
+#include "platform/linux/system/AutostartLoginItem.h"
+#include "platform/linux/x11/ShortcutManager.h"
+#include "studio/Studio.h"
+#include "ui/MainView.h"
+#include "ui/SoundFeedback.h"
+#include "ui/TrayMenu.h"
+#include "ui/overlay/StudioOverlay.h"
+#include "ui/widgets/BrandMark.h"
+
+#include "AppIdentity.h"
 #include "HistoryStorage.h"
 #include "KeychainManager.h"
-#include "Localized.h"
-#include "MainView.h"
 #include "OpenAI.h"
-#include "SessionWatcher.h"
-#include "ShortcutManager.h"
-#include "SoundFeedback.h"
-#include "Studio.h"
-#include "StudioOverlay.h"
-#include "TextInsertion.h"
-#include "TrayMenu.h"
-
-#ifdef PARLINO_HAS_PAGES
-#include "Dashboard.h"
-#include "DictationView.h"
-#include "ModelsView.h"
-#endif
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -29,14 +24,12 @@
 
 namespace {
 
-const QString appId = QStringLiteral("com.kestrune.Parlino");
-
 std::unique_ptr<Studio> makeStudio() {
     StudioSetup setup;
     setup.api = std::make_shared<OpenAI>();
     setup.capture = std::make_unique<AudioCapture>();
     setup.destination = &TextInsertion::capture;
-    setup.keychain = KeychainManager(appId);
+    setup.keychain = KeychainManager(AppIdentity::identifier());
     setup.directory = HistoryStorage::defaultDirectory();
     setup.showPanel = true;
     setup.keys = std::make_unique<ShortcutManager>();
@@ -53,13 +46,6 @@ AppDelegate::AppDelegate() : m_studio(makeStudio()) {
     m_window->setWindowIcon(BrandMark::icon());
     m_window->installEventFilter(this);
     connect(m_window.get(), &MainView::aboutRequested, this, &AppDelegate::showAbout);
-#ifdef PARLINO_HAS_PAGES
-    auto* dashboard = new Dashboard(*m_studio);
-    connect(dashboard, &Dashboard::guideRequested, m_window.get(), &MainView::guideRequested);
-    m_window->setPageWidget(Page::dashboard, dashboard);
-    m_window->setPageWidget(Page::dictation, new DictationView(*m_studio));
-    m_window->setPageWidget(Page::models, new ModelsView(*m_studio));
-#endif
     auto* settings = new QShortcut(QKeySequence(QStringLiteral("Ctrl+,")), m_window.get());
     connect(settings, &QShortcut::activated, this, [this] { navigate(Page::settings); });
 
@@ -125,13 +111,12 @@ bool AppDelegate::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void AppDelegate::showAbout() {
-    const QString& language = m_studio->prefs().language;
     QMessageBox about(m_window.get());
-    about.setWindowTitle(localized(language, "About Parlino", "O aplikaci Parlino"));
+    about.setWindowTitle(m_studio->text("About Parlino", "O aplikaci Parlino"));
     about.setIconPixmap(BrandMark::icon().pixmap(64, 64));
     about.setText(QStringLiteral("<b>Parlino</b> ") + QCoreApplication::applicationVersion());
     about.setInformativeText(
-        localized(language, "Dictation into any application, with the speech provider you choose.",
-                  "Diktování do libovolné aplikace se zvoleným poskytovatelem přepisu."));
+        m_studio->text("Dictation into any application, with the speech provider you choose.",
+                       "Diktování do libovolné aplikace se zvoleným poskytovatelem přepisu."));
     about.exec();
 }

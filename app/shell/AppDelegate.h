@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Page.h"
+#include "studio/Page.h"
 
 #include <QObject>
 

@@ -1,6 +1,7 @@
-#include "AppDelegate.h"
-#include "SingleInstance.h"
-#include "TerminationSignals.h"
+#include "AppIdentity.h"
+#include "platform/linux/session/SingleInstance.h"
+#include "platform/linux/session/TerminationSignals.h"
+#include "shell/AppDelegate.h"
 
 #include <QApplication>
 
@@ -8,7 +9,7 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Parlino"));
     QApplication::setApplicationVersion(QStringLiteral(PARLINO_VERSION));
-    QApplication::setDesktopFileName(QStringLiteral("com.kestrune.Parlino"));
+    QApplication::setDesktopFileName(AppIdentity::identifier());
     // The tray item keeps the application running when its window closes.
     QApplication::setQuitOnLastWindowClosed(false);
 

@@ -1,6 +1,6 @@
-#include "Clock.h"
+#include "studio/Clock.h"
 
-#include "Wakeup.h"
+#include "studio/Wakeup.h"
 
 #include <QObject>
 #include <QTimer>

@@ -1,4 +1,4 @@
-#include "ProviderClients.h"
+#include "studio/ProviderClients.h"
 
 #include "Deepgram.h"
 #include "Gemini.h"

@@ -1,6 +1,6 @@
-#include "Studio.h"
+#include "studio/Studio.h"
 
-#include "ProviderClients.h"
+#include "studio/ProviderClients.h"
 
 namespace {
 
@@ -90,6 +90,12 @@ void Studio::setPrefs(const Preferences& prefs) {
     m_prefs = prefs;
     emit prefsChanged();
     persistPrefs();
+}
+
+void Studio::change(const std::function<void(Preferences&)>& edit) {
+    Preferences prefs = m_prefs;
+    edit(prefs);
+    setPrefs(prefs);
 }
 
 void Studio::setPage(Page page) {

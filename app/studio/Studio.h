@@ -1,22 +1,24 @@
 #pragma once
 
-#include "Clock.h"
-#include "KeyStore.h"
-#include "Page.h"
-#include "Phase.h"
+#include "AppIdentity.h"
+#include "studio/Clock.h"
+#include "studio/KeyStore.h"
+#include "studio/Page.h"
+#include "studio/Phase.h"
 
-#include "FeedbackDevice.h"
-#include "InsertionTarget.h"
-#include "LoginItem.h"
-#include "RecordingDevice.h"
-#include "RecordingPanel.h"
-#include "ShortcutKeys.h"
-#include "UpdateManager.h"
+#include "platform/FeedbackDevice.h"
+#include "platform/InsertionTarget.h"
+#include "platform/LoginItem.h"
+#include "platform/RecordingDevice.h"
+#include "platform/RecordingPanel.h"
+#include "platform/ShortcutKeys.h"
+#include "platform/UpdateManager.h"
 
 #include "CancelToken.h"
 #include "Entry.h"
 #include "HistoryStorage.h"
 #include "KeychainManager.h"
+#include "Localized.h"
 #include "Preferences.h"
 #include "ShortcutGesture.h"
 #include "TranscriptionProvider.h"
@@ -51,7 +53,7 @@ struct StudioSetup {
     std::unique_ptr<RecordingDevice> capture;   // required
     // Captures the field that has the focus when a recording starts; may give nothing.
     std::function<std::unique_ptr<InsertionTarget>()> destination;
-    KeychainManager keychain{QStringLiteral("com.kestrune.Parlino")};
+    KeychainManager keychain{AppIdentity::identifier()};
     QString directory = HistoryStorage::defaultDirectory();
     bool showPanel = true;
 
@@ -81,6 +83,8 @@ public:
     // Observable state.
     const Preferences& prefs() const { return m_prefs; }
     void setPrefs(const Preferences& prefs); // saved to disk
+    // Changes some fields of the settings, as a view does: `edit` gets a copy, which is stored.
+    void change(const std::function<void(Preferences&)>& edit);
     const QList<Entry>& entries() const { return m_entries; }
     Page page() const { return m_page; }
     void setPage(Page page);
@@ -130,7 +134,10 @@ public:
     void reprocess(const Entry& entry);
     bool replace(const QList<Entry>& entries);
 
-    // Texts.
+    // Texts, in the interface language of the settings.
+    QString text(const char* english, const char* czech) const;
+    // A number with its noun in the form the number takes ("3 přepisy", "5 přepisů").
+    QString count(qint64 number, const CountForms& forms) const;
     QString title(Page page) const;
     QString styleName(Style style) const;
 
@@ -221,7 +228,6 @@ private:
     void forgetCredential(AIProvider provider);
 
     // Texts.
-    QString text(const char* english, const char* czech) const;
     QString explain(const std::exception_ptr& error) const;
     QString storageErrorText() const;
     QString outcomeText(Outcome outcome) const;

@@ -1,6 +1,6 @@
 // Provider keys: verification against the provider, the credential store, the model catalogs,
 // and the choice of providers. Keys are never shown or written anywhere but the keyring.
-#include "Studio.h"
+#include "studio/Studio.h"
 
 #include "ConnectionIssue.h"
 

@@ -1,6 +1,6 @@
 // What happens to a finished recording: transcription, editing, delivery and history; the
 // pending recording with its retry, and the re-editing of history entries.
-#include "Studio.h"
+#include "studio/Studio.h"
 
 #include "ConnectionIssue.h"
 

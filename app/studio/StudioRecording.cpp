@@ -1,6 +1,6 @@
 // Shortcut events and the recording half of a dictation: starting, metering, finishing,
 // cancelling and interrupting a recording, feedback and announcements.
-#include "Studio.h"
+#include "studio/Studio.h"
 
 #include <QPointer>
 

@@ -1,6 +1,6 @@
 // Settings outside a dictation: saving the preferences, start-up, the global shortcut, launch
 // at login and erasing all local data.
-#include "Studio.h"
+#include "studio/Studio.h"
 
 #include <QDir>
 #include <QPointer>

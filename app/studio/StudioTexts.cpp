@@ -1,11 +1,14 @@
 // Every text the controller produces, in English and Czech.
-#include "Studio.h"
+#include "studio/Studio.h"
 
 #include "ConnectionIssue.h"
-#include "Localized.h"
 
 QString Studio::text(const char* english, const char* czech) const {
     return localized(m_prefs.language, english, czech);
+}
+
+QString Studio::count(qint64 number, const CountForms& forms) const {
+    return counted(m_prefs.language, number, forms);
 }
 
 QString Studio::storageErrorText() const {

@@ -1,4 +1,4 @@
-#include "DesktopSettings.h"
+#include "ui/DesktopSettings.h"
 
 #include <QProcess>
 #include <QStandardPaths>

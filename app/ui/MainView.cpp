@@ -1,9 +1,9 @@
-#include "MainView.h"
+#include "ui/MainView.h"
 
-#include "Appearance.h"
-#include "Localized.h"
-#include "Sidebar.h"
-#include "Studio.h"
+#include "studio/Studio.h"
+#include "ui/PageList.h"
+#include "ui/Sidebar.h"
+#include "ui/widgets/Appearance.h"
 
 #include <QHBoxLayout>
 #include <QIcon>
@@ -86,31 +86,27 @@ MainView::MainView(Studio& studio, QWidget* parent)
     connect(&m_studio, &Studio::messageChanged, this, &MainView::showMessage);
     connect(&m_studio, &Studio::prefsChanged, this, &MainView::retranslate);
 
-    // Every page sits in one column; only the page shown is visible, so the column is as tall
-    // as that page and no taller.
-    auto* pages = new QVBoxLayout(m_pages);
-    pages->setContentsMargins(0, 0, 0, 0);
-    for (Page page : allCases<Page>()) {
-        auto* placeholder = new QWidget;
-        placeholder->hide();
-        m_pageWidgets.insert(page, placeholder);
-        pages->addWidget(placeholder);
-    }
+    // Every page made so far sits in one column; only the page shown is visible, so the column
+    // is as tall as that page and no taller.
+    m_pageStack = new QVBoxLayout(m_pages);
+    m_pageStack->setContentsMargins(0, 0, 0, 0);
     retranslate();
     showPage();
     showMessage();
 }
 
-void MainView::setPageWidget(Page page, QWidget* widget) {
-    QWidget* old = m_pageWidgets.value(page);
-    widget->hide();
-    m_pages->layout()->addWidget(widget);
-    m_pageWidgets.insert(page, widget);
-    if (old) {
-        m_pages->layout()->removeWidget(old);
-        old->deleteLater();
+QWidget* MainView::pageWidget(Page page) {
+    if (const auto found = m_pageWidgets.constFind(page); found != m_pageWidgets.constEnd())
+        return *found;
+    const PageEntry& entry = pageEntry(page);
+    QWidget* widget = nullptr;
+    if (entry.make) {
+        widget = entry.make(PageContext{m_studio, [this] { emit guideRequested(); }});
+        widget->hide();
+        m_pageStack->addWidget(widget);
     }
-    showPage();
+    m_pageWidgets.insert(page, widget);
+    return widget;
 }
 
 void MainView::retranslate() {
@@ -122,7 +118,7 @@ void MainView::retranslate() {
     setLocale(QLocale(prefs.language == QLatin1String("cs") ? QLocale::Czech : QLocale::English));
     m_sidebar->retranslate();
     m_title->setText(m_studio.title(m_studio.page()));
-    m_dismiss->setAccessibleName(localized(prefs.language, "Dismiss", "Zavřít"));
+    m_dismiss->setAccessibleName(m_studio.text("Dismiss", "Zavřít"));
     m_dismiss->setToolTip(m_dismiss->accessibleName());
 }
 
@@ -130,11 +126,12 @@ void MainView::showPage() {
     const Page page = m_studio.page();
     m_sidebar->select(page);
     m_title->setText(m_studio.title(page));
-    QWidget* current = m_pageWidgets.value(page);
+    QWidget* current = pageWidget(page);
     for (QWidget* widget : std::as_const(m_pageWidgets))
-        if (widget != current)
+        if (widget && widget != current)
             widget->hide();
-    current->show();
+    if (current)
+        current->show();
 }
 
 void MainView::showMessage() {

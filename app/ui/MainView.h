@@ -1,28 +1,31 @@
 #pragma once
 
-#include "Page.h"
+#include "studio/Page.h"
 
 #include <QHash>
 #include <QWidget>
 
 class QLabel;
 class QToolButton;
+class QVBoxLayout;
 class Sidebar;
 class Studio;
 
 // The main window: the page list on the left; on the right the selected page under its title and
-// the status line with the controller's latest message.
+// the status line with the controller's latest message. Pages are made the first time they are
+// shown.
 class MainView : public QWidget {
     Q_OBJECT
 public:
     explicit MainView(Studio& studio, QWidget* parent = nullptr);
 
-    // Puts the content of one page in place; pages without content show their title only.
-    void setPageWidget(Page page, QWidget* widget);
+    // The content of a page, made now if it was not yet; null for a page with no content.
+    QWidget* pageWidget(Page page);
 
 signals:
     void aboutRequested();
-    // The setup guide should be presented (the window came on screen before setup was done).
+    // The setup guide should be presented: the window came on screen before setup was done, or
+    // a page asked for it.
     void guideRequested();
 
 protected:
@@ -37,6 +40,7 @@ private:
     Sidebar* m_sidebar;
     QLabel* m_title;
     QWidget* m_pages;
+    QVBoxLayout* m_pageStack;
     QHash<Page, QWidget*> m_pageWidgets;
     QWidget* m_status;
     QLabel* m_statusText;

@@ -1,10 +1,10 @@
-#include "Sidebar.h"
+#include "ui/Sidebar.h"
 
-#include "Localized.h"
-#include "Studio.h"
+#include "studio/Studio.h"
+#include "ui/PageList.h"
+#include "ui/widgets/Symbols.h"
 
 #include <QCoreApplication>
-#include <QIcon>
 #include <QListWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -12,34 +12,12 @@
 namespace {
 
 constexpr int pageRole = Qt::UserRole + 1;
+constexpr int groupRole = Qt::UserRole + 2;
 
-const char* iconName(Page page) {
-    switch (page) {
-    case Page::dashboard:
-        return "view-grid";
-    case Page::dictation:
-        return "audio-input-microphone";
-    case Page::history:
-        return "document-open-recent";
-    case Page::vocabulary:
-        return "accessories-dictionary";
-    case Page::models:
-        return "cpu";
-    case Page::shortcuts:
-        return "preferences-desktop-keyboard";
-    case Page::appearance:
-        return "preferences-desktop-theme";
-    case Page::privacy:
-        return "security-high";
-    case Page::settings:
-        return "preferences-system";
-    }
-    return "";
-}
-
-QListWidgetItem* header(QListWidget* list) {
+QListWidgetItem* header(QListWidget* list, PageEntry::Group group) {
     auto* item = new QListWidgetItem(list);
-    item->setFlags(Qt::ItemIsEnabled);
+    item->setFlags(Qt::ItemIsEnabled); // a heading, never selected
+    item->setData(groupRole, int(group));
     QFont font = list->font();
     font.setBold(true);
     font.setPointSizeF(font.pointSizeF() * 0.9);
@@ -61,30 +39,27 @@ Sidebar::Sidebar(Studio& studio, QWidget* parent)
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setIconSize(QSize(18, 18));
     m_list->setSpacing(1);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setStyleSheet(
         QStringLiteral("QListWidget#pages { background: transparent; border: none; outline: none; }"
                        "QListWidget#pages::item { padding: 5px 8px; border-radius: 6px; }"
                        "QListWidget#pages::item:selected { background: palette(highlight);"
                        " color: palette(highlighted-text); }"));
 
-    header(m_list); // "Parlino"
-    for (Page page : {Page::dashboard, Page::dictation, Page::history, Page::vocabulary}) {
+    std::optional<PageEntry::Group> group;
+    for (const PageEntry& entry : pageList()) {
+        if (entry.group != group)
+            header(m_list, entry.group);
+        group = entry.group;
         auto* item =
-            new QListWidgetItem(QIcon::fromTheme(QLatin1String(iconName(page))), {}, m_list);
-        item->setData(pageRole, int(page));
-    }
-    header(m_list); // "Preferences"
-    for (Page page :
-         {Page::models, Page::shortcuts, Page::appearance, Page::privacy, Page::settings}) {
-        auto* item =
-            new QListWidgetItem(QIcon::fromTheme(QLatin1String(iconName(page))), {}, m_list);
-        item->setData(pageRole, int(page));
+            new QListWidgetItem(Symbols::icon(entry.symbol, QPalette::WindowText), {}, m_list);
+        item->setData(pageRole, int(entry.page));
     }
 
     m_about->setObjectName(QStringLiteral("about"));
     m_about->setAutoRaise(true);
     m_about->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_about->setIcon(QIcon::fromTheme(QStringLiteral("help-about")));
+    m_about->setIcon(Symbols::icon(Symbol::info, QPalette::PlaceholderText));
     QString version = QCoreApplication::applicationVersion();
     if (version.isEmpty())
         version = QStringLiteral("dev");
@@ -98,36 +73,46 @@ Sidebar::Sidebar(Studio& studio, QWidget* parent)
     layout->addWidget(m_list, 1);
     layout->addWidget(m_about, 0, Qt::AlignHCenter);
 
-    connect(m_list, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
-        if (!item || !item->data(pageRole).isValid())
-            return;
-        m_studio.setPage(Page(item->data(pageRole).toInt()));
-    });
+    // Selection, not the current row: assistive technology selects a row through its action
+    // without making it current, and the keyboard and mouse change both.
+    connect(m_list, &QListWidget::itemSelectionChanged, this, &Sidebar::choose);
     connect(m_about, &QToolButton::clicked, this, &Sidebar::aboutRequested);
     retranslate();
     select(m_studio.page());
 }
 
+void Sidebar::choose() {
+    const QList<QListWidgetItem*> selected = m_list->selectedItems();
+    if (selected.isEmpty() || !selected.first()->data(pageRole).isValid()) {
+        select(m_studio.page()); // a page is always chosen
+        return;
+    }
+    QListWidgetItem* item = selected.first();
+    if (m_list->currentItem() != item)
+        m_list->setCurrentItem(item);
+    m_studio.setPage(Page(item->data(pageRole).toInt()));
+}
+
 void Sidebar::retranslate() {
-    const QString& language = m_studio.prefs().language;
     for (int row = 0; row < m_list->count(); ++row) {
         QListWidgetItem* item = m_list->item(row);
         const QVariant page = item->data(pageRole);
         if (page.isValid())
             item->setText(m_studio.title(Page(page.toInt())));
+        else if (PageEntry::Group(item->data(groupRole).toInt()) == PageEntry::Group::application)
+            item->setText(QStringLiteral("Parlino"));
         else
-            item->setText(row == 0 ? QStringLiteral("Parlino")
-                                   : localized(language, "Preferences", "Předvolby"));
+            item->setText(m_studio.text("Preferences", "Předvolby"));
     }
-    m_about->setAccessibleName(localized(language, "About Parlino", "O aplikaci Parlino"));
+    m_about->setAccessibleName(m_studio.text("About Parlino", "O aplikaci Parlino"));
 }
 
 void Sidebar::select(Page page) {
     for (int row = 0; row < m_list->count(); ++row) {
         QListWidgetItem* item = m_list->item(row);
         if (item->data(pageRole).isValid() && Page(item->data(pageRole).toInt()) == page) {
-            if (m_list->currentItem() != item)
-                m_list->setCurrentItem(item);
+            if (m_list->currentItem() != item || !item->isSelected())
+                m_list->setCurrentItem(item, QItemSelectionModel::ClearAndSelect);
             return;
         }
     }

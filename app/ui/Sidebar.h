@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Page.h"
+#include "studio/Page.h"
 
 #include <QWidget>
 
@@ -8,7 +8,8 @@ class QListWidget;
 class QToolButton;
 class Studio;
 
-// The page list in two groups, and the About button pinned below it.
+// The page list in two groups, and the About button pinned below it. Choosing a row — by
+// mouse, keyboard or assistive technology — shows its page.
 class Sidebar : public QWidget {
     Q_OBJECT
 public:
@@ -21,6 +22,8 @@ signals:
     void aboutRequested();
 
 private:
+    void choose();
+
     Studio& m_studio;
     QListWidget* m_list;
     QToolButton* m_about;

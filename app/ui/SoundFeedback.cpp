@@ -1,4 +1,4 @@
-#include "SoundFeedback.h"
+#include "ui/SoundFeedback.h"
 
 SoundFeedback::SoundFeedback() {
     m_start.setSource(QUrl(QStringLiteral("qrc:/sounds/start.wav")));

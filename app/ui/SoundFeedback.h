@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FeedbackDevice.h"
+#include "platform/FeedbackDevice.h"
 
 #include <QSoundEffect>
 

@@ -1,9 +1,8 @@
-#include "TrayMenu.h"
+#include "ui/TrayMenu.h"
 
-#include "BrandMark.h"
-#include "Localized.h"
-#include "Studio.h"
-#include "VoiceGlyph.h"
+#include "studio/Studio.h"
+#include "ui/overlay/VoiceGlyph.h"
+#include "ui/widgets/BrandMark.h"
 
 #include <QActionGroup>
 
@@ -32,10 +31,7 @@ void TrayMenu::updateIcon() {
 }
 
 void TrayMenu::rebuild() {
-    const QString& language = m_studio.prefs().language;
-    const auto say = [&language](const char* en, const char* cs) {
-        return localized(language, en, cs);
-    };
+    const auto say = [this](const char* en, const char* cs) { return m_studio.text(en, cs); };
     const Phase phase = m_studio.phase();
     m_menu.clear();
 
@@ -68,9 +64,7 @@ void TrayMenu::rebuild() {
         item->setChecked(m_studio.prefs().style == style);
         group->addAction(item);
         connect(item, &QAction::triggered, this, [this, style] {
-            Preferences prefs = m_studio.prefs();
-            prefs.style = style;
-            m_studio.setPrefs(prefs);
+            m_studio.change([style](Preferences& prefs) { prefs.style = style; });
         });
     }
 

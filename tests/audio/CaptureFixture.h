@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AudioCapture.h"
+#include "platform/linux/audio/AudioCapture.h"
 
 #include <QDir>
 #include <QTemporaryDir>

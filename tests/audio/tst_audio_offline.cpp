@@ -1,9 +1,9 @@
 // What needs no sound server (PULSE_SERVER points at nothing): refusals, the folder and its
 // sweep, the level scale, the encoder on its own.
-#include "AacEncoder.h"
-#include "AudioDirectory.h"
 #include "CaptureFixture.h"
 #include "MediaProbe.h"
+#include "platform/linux/audio/AacEncoder.h"
+#include "platform/linux/audio/AudioDirectory.h"
 
 #include <QFileInfo>
 #include <QTest>

@@ -1,11 +1,11 @@
 #include "ParlinoApp.h"
 
-#include "Accessibility.h"
 #include "Desktop.h"
+#include "platform/linux/insertion/Accessibility.h"
 
 #include <QTest>
 
-#include "XSupport.h"
+#include "platform/linux/x11/XSupport.h"
 #include <X11/Xatom.h>
 
 #include <memory>

@@ -1,13 +1,13 @@
 #include "Desktop.h"
 
-#include "ActiveWindow.h"
+#include "platform/linux/insertion/ActiveWindow.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QTest>
 
-#include "XSupport.h"
+#include "platform/linux/x11/XSupport.h"
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>

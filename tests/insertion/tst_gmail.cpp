@@ -1,9 +1,9 @@
 // The Gmail check against a browser stand-in that serves its accessible tree over the real
 // AT-SPI bus, on the headless desktop.
-#include "Accessibility.h"
 #include "Desktop.h"
 #include "Targets.h"
-#include "TextInsertion.h"
+#include "platform/linux/insertion/Accessibility.h"
+#include "platform/linux/insertion/TextInsertion.h"
 
 #include <QGuiApplication>
 #include <QTest>

@@ -1,10 +1,10 @@
 // Delivers dictated text into real applications on a headless desktop (Xvfb, openbox, the
 // AT-SPI bus) and reads back what arrived.
-#include "Accessibility.h"
 #include "Desktop.h"
-#include "PasteKeys.h"
 #include "Targets.h"
-#include "TextInsertion.h"
+#include "platform/linux/insertion/Accessibility.h"
+#include "platform/linux/insertion/PasteKeys.h"
+#include "platform/linux/insertion/TextInsertion.h"
 
 #include <QClipboard>
 #include <QDir>

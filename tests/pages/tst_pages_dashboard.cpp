@@ -2,11 +2,11 @@
 // transcript, and both languages.
 #include "PageTest.h"
 
-#include "Appearance.h"
-#include "ClampedText.h"
-#include "Dashboard.h"
-#include "SectionBox.h"
-#include "StatTile.h"
+#include "ui/pages/Dashboard.h"
+#include "ui/widgets/Appearance.h"
+#include "ui/widgets/ClampedText.h"
+#include "ui/widgets/SectionBox.h"
+#include "ui/widgets/StatTile.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -3,11 +3,11 @@
 // languages.
 #include "PageTest.h"
 
-#include "Appearance.h"
-#include "DictationView.h"
-#include "GrowingTextEdit.h"
-#include "SectionBox.h"
-#include "StyleCombo.h"
+#include "ui/pages/DictationView.h"
+#include "ui/views/StyleCombo.h"
+#include "ui/widgets/Appearance.h"
+#include "ui/widgets/GrowingTextEdit.h"
+#include "ui/widgets/SectionBox.h"
 
 #include <QCheckBox>
 #include <QClipboard>

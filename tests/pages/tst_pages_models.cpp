@@ -2,11 +2,11 @@
 // cards with their keys and links, the page locked during a dictation, and both languages.
 #include "PageTest.h"
 
-#include "Appearance.h"
 #include "KeychainManager.h"
-#include "ModelsView.h"
-#include "ProviderCard.h"
-#include "SectionBox.h"
+#include "ui/pages/ModelsView.h"
+#include "ui/views/ProviderCard.h"
+#include "ui/widgets/Appearance.h"
+#include "ui/widgets/SectionBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>

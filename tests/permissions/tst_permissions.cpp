@@ -1,5 +1,5 @@
-#include "AutostartLoginItem.h"
-#include "PermissionsManager.h"
+#include "platform/linux/system/AutostartLoginItem.h"
+#include "platform/linux/system/PermissionsManager.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

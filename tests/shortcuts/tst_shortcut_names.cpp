@@ -1,6 +1,6 @@
-#include "KeyTable.h"
-#include "ShortcutNames.h"
-#include "SideModifier.h"
+#include "platform/common/KeyTable.h"
+#include "platform/common/ShortcutNames.h"
+#include "platform/common/SideModifier.h"
 
 #include <QSet>
 #include <QTest>

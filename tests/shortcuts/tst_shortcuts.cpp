@@ -1,4 +1,4 @@
-#include "ShortcutManager.h"
+#include "platform/linux/x11/ShortcutManager.h"
 
 #include <QProcess>
 #include <QTest>
@@ -6,7 +6,7 @@
 #include <memory>
 
 // Xlib last: its macros break Qt's headers. The test's own connection plays "another client".
-#include "XSupport.h"
+#include "platform/linux/x11/XSupport.h"
 
 namespace {
 

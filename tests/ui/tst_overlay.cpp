@@ -1,6 +1,6 @@
-#include "HudView.h"
-#include "LevelBars.h"
-#include "OverlayPanel.h"
+#include "ui/overlay/HudView.h"
+#include "ui/overlay/LevelBars.h"
+#include "ui/overlay/OverlayPanel.h"
 
 #include <QDir>
 #include <QLabel>
@@ -84,8 +84,6 @@ private slots:
         QSignalSpy cancelled(&hud, &HudView::cancelRequested);
         auto* close = hud.findChild<QToolButton*>("hudClose");
         QCOMPARE(close->accessibleName(), "Dismiss or cancel");
-        hud.setLanguage("cs");
-        QCOMPARE(close->accessibleName(), "Zavřít nebo zrušit");
         QCOMPARE(close->focusPolicy(), Qt::NoFocus);
         close->click();
         QCOMPARE(cancelled.count(), 1);

@@ -1,9 +1,9 @@
 // The main window frame and the tray menu, driven against a controller wired to doubles.
 #include "Harness.h"
-#include "MainView.h"
-#include "OverlayPanel.h"
-#include "StudioOverlay.h"
-#include "TrayMenu.h"
+#include "ui/MainView.h"
+#include "ui/TrayMenu.h"
+#include "ui/overlay/OverlayPanel.h"
+#include "ui/overlay/StudioOverlay.h"
 
 #include <QAction>
 #include <QApplication>
@@ -179,7 +179,11 @@ private slots:
         h.record();
         QCOMPARE(overlay->hud()->state().mode, HudView::Mode::recording);
         QCOMPARE(overlay->hud()->state().text, h->phaseName());
-        overlay->hud()->findChild<QToolButton*>("hudClose")->click();
+        auto* close = overlay->hud()->findChild<QToolButton*>("hudClose");
+        QCOMPARE(close->accessibleName(), "Dismiss or cancel");
+        h.change([](Preferences& p) { p.language = "cs"; });
+        QCOMPARE(close->accessibleName(), "Zavřít nebo zrušit");
+        close->click();
         QCOMPARE(h->phase(), Phase::idle); // the button cancels the recording
         QCOMPARE(overlay->hud()->state().mode, HudView::Mode::idle);
     }

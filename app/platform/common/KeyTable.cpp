@@ -1,4 +1,4 @@
-#include "KeyTable.h"
+#include "platform/common/KeyTable.h"
 
 #include <algorithm>
 #include <iterator>

@@ -1,7 +1,7 @@
-#include "ShortcutNames.h"
+#include "platform/common/ShortcutNames.h"
 
-#include "KeyTable.h"
-#include "SideModifier.h"
+#include "platform/common/KeyTable.h"
+#include "platform/common/SideModifier.h"
 
 namespace ShortcutNames {
 

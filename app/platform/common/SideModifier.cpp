@@ -1,4 +1,4 @@
-#include "SideModifier.h"
+#include "platform/common/SideModifier.h"
 
 #include <algorithm>
 

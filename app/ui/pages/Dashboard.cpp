@@ -1,15 +1,15 @@
-#include "Dashboard.h"
+#include "ui/pages/Dashboard.h"
 
-#include "BrandMark.h"
-#include "ClampedText.h"
 #include "DashboardStatistics.h"
-#include "PageStyle.h"
-#include "ProminentButton.h"
-#include "RoundedPanel.h"
-#include "SectionBox.h"
-#include "StatTile.h"
-#include "Studio.h"
-#include "Symbols.h"
+#include "studio/Studio.h"
+#include "ui/widgets/BrandMark.h"
+#include "ui/widgets/ClampedText.h"
+#include "ui/widgets/PageStyle.h"
+#include "ui/widgets/ProminentButton.h"
+#include "ui/widgets/RoundedPanel.h"
+#include "ui/widgets/SectionBox.h"
+#include "ui/widgets/StatTile.h"
+#include "ui/widgets/Symbols.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -115,37 +115,36 @@ void Dashboard::act() {
 }
 
 void Dashboard::refresh() {
-    using PageStyle::text;
     const bool connected = m_studio.connected();
     m_subtitle->setText(
-        connected ? text(m_studio, "Start in a text field with", "Začněte v textovém poli pomocí") +
+        connected ? m_studio.text("Start in a text field with", "Začněte v textovém poli pomocí") +
                         QLatin1Char(' ') + m_studio.prefs().shortcutName
-                  : text(m_studio, "Connect your API key to turn speech into text.",
-                         "Připojte vlastní API klíč a proměňte řeč v text."));
-    m_action->setText(connected ? text(m_studio, "Dictation", "Diktování")
-                                : text(m_studio, "Set up dictation", "Nastavit diktování"));
+                  : m_studio.text("Connect your API key to turn speech into text.",
+                                  "Připojte vlastní API klíč a proměňte řeč v text."));
+    m_action->setText(connected ? m_studio.text("Dictation", "Diktování")
+                                : m_studio.text("Set up dictation", "Nastavit diktování"));
 
     const DashboardStatistics figures = DashboardStatistics::of(m_studio.entries());
-    m_dictations->setLabel(text(m_studio, "Dictations", "Diktování"));
+    m_dictations->setLabel(m_studio.text("Dictations", "Diktování"));
     m_dictations->setValue(QString::number(figures.dictations));
-    m_words->setLabel(text(m_studio, "Words", "Slov"));
+    m_words->setLabel(m_studio.text("Words", "Slov"));
     m_words->setValue(QString::number(figures.words));
-    m_saved->setLabel(text(m_studio, "Time saved", "Úspora času"));
+    m_saved->setLabel(m_studio.text("Time saved", "Úspora času"));
     m_saved->setValue(QString::number(figures.minutesSaved) + QStringLiteral(" min"));
-    m_footnote->setText(text(m_studio,
-                             "Based on saved history. Time saved assumes typing 40 words per "
-                             "minute, less time spent dictating.",
-                             "Počítáno z uložené historie. Odhad úspory vychází ze 40 napsaných "
-                             "slov za minutu po odečtení času diktování."));
+    m_footnote->setText(
+        m_studio.text("Based on saved history. Time saved assumes typing 40 words per "
+                      "minute, less time spent dictating.",
+                      "Počítáno z uložené historie. Odhad úspory vychází ze 40 napsaných "
+                      "slov za minutu po odečtení času diktování."));
 
-    m_latest->setHeading(text(m_studio, "Latest transcript", "Poslední přepis"));
+    m_latest->setHeading(m_studio.text("Latest transcript", "Poslední přepis"));
     const QList<Entry>& entries = m_studio.entries();
     const bool any = !entries.isEmpty();
     m_latestText->setText(any ? entries.first().output : QString());
     m_latestText->setVisible(any);
-    m_history->setText(text(m_studio, "History", "Historie"));
+    m_history->setText(m_studio.text("History", "Historie"));
     m_history->setVisible(any);
-    m_emptyText->setText(text(m_studio, "Your first saved transcript will appear here.",
-                              "Zde se zobrazí první uložený přepis."));
+    m_emptyText->setText(m_studio.text("Your first saved transcript will appear here.",
+                                       "Zde se zobrazí první uložený přepis."));
     m_empty->setVisible(!any);
 }

@@ -1,13 +1,14 @@
-#include "DictationView.h"
+#include "ui/pages/DictationView.h"
 
-#include "GrowingTextEdit.h"
-#include "PageStyle.h"
-#include "RecordButton.h"
-#include "SectionBox.h"
-#include "Studio.h"
-#include "StyleCombo.h"
-#include "StyleRules.h"
-#include "Symbols.h"
+#include "studio/Studio.h"
+#include "ui/views/RecordButton.h"
+#include "ui/views/StyleCombo.h"
+#include "ui/views/StyleRules.h"
+#include "ui/widgets/Binding.h"
+#include "ui/widgets/GrowingTextEdit.h"
+#include "ui/widgets/PageStyle.h"
+#include "ui/widgets/SectionBox.h"
+#include "ui/widgets/Symbols.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -87,18 +88,15 @@ SectionBox* DictationView::makeWritingStyle() {
     m_defaultStyle = new StyleCombo(m_studio, m_writing);
     m_defaultStyle->setObjectName(QStringLiteral("defaultStyle"));
     m_defaultStyleLabel->setBuddy(m_defaultStyle);
-    connect(m_defaultStyle, &StyleCombo::styleChosen, this, [this](Style style) {
-        Preferences prefs = m_studio.prefs();
-        prefs.style = style;
-        m_studio.setPrefs(prefs);
-    });
+    Binding::combo(
+        m_defaultStyle, m_studio, [](const Preferences& prefs) { return int(prefs.style); },
+        [](Preferences& prefs, const QVariant& style) { prefs.style = Style(style.toInt()); });
 
     m_custom = new GrowingTextEdit(2, 6, m_writing);
     m_custom->setObjectName(QStringLiteral("customInstructions"));
     connect(m_custom, &GrowingTextEdit::textChanged, this, [this] {
-        Preferences prefs = m_studio.prefs();
-        prefs.custom = m_custom->toPlainText();
-        m_studio.setPrefs(prefs); // every keystroke is kept
+        // Every keystroke is kept.
+        m_studio.change([this](Preferences& prefs) { prefs.custom = m_custom->toPlainText(); });
     });
 
     auto* pickerRow = new QHBoxLayout;
@@ -117,26 +115,24 @@ void DictationView::copyLastText() {
 }
 
 void DictationView::refresh() {
-    using PageStyle::text;
     const Preferences& prefs = m_studio.prefs();
 
-    m_recording->setHeading(text(m_studio, "Recording", "Nahrávání"));
-    m_hint->setText(text(m_studio, "In another app, use", "V jiné aplikaci použijte") +
+    m_recording->setHeading(m_studio.text("Recording", "Nahrávání"));
+    m_hint->setText(m_studio.text("In another app, use", "V jiné aplikaci použijte") +
                     QLatin1Char(' ') + prefs.shortcutName + QLatin1Char('.'));
-    m_retry->setText(text(m_studio, "Retry transcription", "Zopakovat přepis"));
-    m_discard->setText(text(m_studio, "Discard recording", "Zahodit nahrávku"));
+    m_retry->setText(m_studio.text("Retry transcription", "Zopakovat přepis"));
+    m_discard->setText(m_studio.text("Discard recording", "Zahodit nahrávku"));
     m_pending->setVisible(m_studio.pendingAudio().has_value());
     m_lastText->setText(m_studio.lastText());
-    m_copy->setText(text(m_studio, "Copy", "Kopírovat"));
+    m_copy->setText(m_studio.text("Copy", "Kopírovat"));
     m_last->setVisible(!m_studio.lastText().isEmpty());
 
-    m_writing->setHeading(text(m_studio, "Writing style", "Styl psaní"));
-    m_defaultStyleLabel->setText(text(m_studio, "Default style", "Výchozí styl"));
+    m_writing->setHeading(m_studio.text("Writing style", "Styl psaní"));
+    m_defaultStyleLabel->setText(m_studio.text("Default style", "Výchozí styl"));
     m_defaultStyle->setAccessibleName(m_defaultStyleLabel->text());
     m_defaultStyle->retranslate();
-    m_defaultStyle->showStyle(prefs.style);
     m_custom->setPlaceholderText(
-        text(m_studio, "Custom editing instructions", "Vlastní instrukce pro úpravu"));
+        m_studio.text("Custom editing instructions", "Vlastní instrukce pro úpravu"));
     m_custom->setAccessibleName(m_custom->placeholderText());
     if (m_custom->toPlainText() != prefs.custom) {
         const QSignalBlocker quiet(m_custom);

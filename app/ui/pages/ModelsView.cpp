@@ -1,10 +1,10 @@
-#include "ModelsView.h"
+#include "ui/pages/ModelsView.h"
 
-#include "KeyView.h"
-#include "ModelPickers.h"
-#include "PageStyle.h"
-#include "SectionBox.h"
-#include "Studio.h"
+#include "studio/Studio.h"
+#include "ui/views/KeyView.h"
+#include "ui/views/ModelPickers.h"
+#include "ui/widgets/PageStyle.h"
+#include "ui/widgets/SectionBox.h"
 
 #include <QVBoxLayout>
 
@@ -22,6 +22,5 @@ ModelsView::ModelsView(Studio& studio, QWidget* parent)
 }
 
 void ModelsView::retranslate() {
-    m_processing->setHeading(
-        PageStyle::text(m_studio, "Dictation processing", "Zpracování diktátu"));
+    m_processing->setHeading(m_studio.text("Dictation processing", "Zpracování diktátu"));
 }

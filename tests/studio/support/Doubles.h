@@ -2,16 +2,16 @@
 // Stand-ins for the devices the controller drives, for the parts a test is not about. Each
 // keeps a log the test reads after the controller has owned and used the double.
 
-#include "Clock.h"
-#include "FeedbackDevice.h"
-#include "InsertionTarget.h"
-#include "KeyStore.h"
-#include "LoginItem.h"
-#include "RecordingDevice.h"
-#include "RecordingPanel.h"
-#include "ShortcutKeys.h"
 #include "TranscriptionProvider.h"
-#include "Wakeup.h"
+#include "platform/FeedbackDevice.h"
+#include "platform/InsertionTarget.h"
+#include "platform/LoginItem.h"
+#include "platform/RecordingDevice.h"
+#include "platform/RecordingPanel.h"
+#include "platform/ShortcutKeys.h"
+#include "studio/Clock.h"
+#include "studio/KeyStore.h"
+#include "studio/Wakeup.h"
 
 #include "ConnectionIssue.h"
 

@@ -2,7 +2,7 @@
 // A controller wired to doubles, on its own temporary data directory.
 
 #include "Doubles.h"
-#include "Studio.h"
+#include "studio/Studio.h"
 
 #include <QHash>
 #include <QTemporaryDir>

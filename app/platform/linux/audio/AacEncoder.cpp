@@ -1,6 +1,6 @@
-#include "AacEncoder.h"
+#include "platform/linux/audio/AacEncoder.h"
 
-#include "CaptureError.h"
+#include "platform/linux/audio/CaptureError.h"
 
 #include <QFile>
 

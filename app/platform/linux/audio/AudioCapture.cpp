@@ -1,7 +1,7 @@
-#include "AudioCapture.h"
+#include "platform/linux/audio/AudioCapture.h"
 
-#include "AacEncoder.h"
-#include "AudioDirectory.h"
+#include "platform/linux/audio/AacEncoder.h"
+#include "platform/linux/audio/AudioDirectory.h"
 
 #include <QAudioDevice>
 #include <QAudioSource>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CaptureError.h"
-#include "RecordingDevice.h"
+#include "platform/RecordingDevice.h"
+#include "platform/linux/audio/CaptureError.h"
 
 #include <QAudio>
 #include <QObject>

@@ -1,4 +1,5 @@
-#include "AudioDirectory.h"
+#include "platform/linux/audio/AudioDirectory.h"
+#include "AppIdentity.h"
 
 #include "Errors.h"
 
@@ -41,7 +42,7 @@ mode_t ownedDirectoryMode(const QString& path) {
 namespace AudioDirectory {
 
 QString defaultPath() {
-    return QDir(QDir::tempPath()).filePath(QStringLiteral("com.kestrune.Parlino.audio"));
+    return QDir(QDir::tempPath()).filePath(AppIdentity::identifier() + QStringLiteral(".audio"));
 }
 
 bool isRecordingName(const QString& name) {

@@ -1,4 +1,4 @@
-#include "Accessibility.h"
+#include "platform/linux/insertion/Accessibility.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

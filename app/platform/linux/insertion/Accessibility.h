@@ -1,6 +1,6 @@
 #pragma once
 
-#include "GHandles.h"
+#include "platform/linux/insertion/GHandles.h"
 
 #include <QString>
 

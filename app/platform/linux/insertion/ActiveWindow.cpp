@@ -1,8 +1,8 @@
-#include "ActiveWindow.h"
+#include "platform/linux/insertion/ActiveWindow.h"
 
-#include "DesktopEntries.h"
+#include "platform/linux/insertion/DesktopEntries.h"
 
-#include "XSupport.h"
+#include "platform/linux/x11/XSupport.h"
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 

@@ -1,4 +1,4 @@
-#include "Clipboard.h"
+#include "platform/linux/insertion/Clipboard.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -1,4 +1,4 @@
-#include "DesktopEntries.h"
+#include "platform/linux/insertion/DesktopEntries.h"
 
 #include <QDir>
 #include <QDirIterator>

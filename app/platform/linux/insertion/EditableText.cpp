@@ -1,6 +1,6 @@
-#include "EditableText.h"
+#include "platform/linux/insertion/EditableText.h"
 
-#include "Accessibility.h"
+#include "platform/linux/insertion/Accessibility.h"
 
 #include <QList>
 

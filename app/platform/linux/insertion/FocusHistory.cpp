@@ -1,8 +1,8 @@
-#include "FocusHistory.h"
+#include "platform/linux/insertion/FocusHistory.h"
 
-#include "ActiveWindow.h"
+#include "platform/linux/insertion/ActiveWindow.h"
 
-#include "XSupport.h"
+#include "platform/linux/x11/XSupport.h"
 
 namespace Insertion {
 namespace {

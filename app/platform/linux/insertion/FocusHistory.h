@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Accessibility.h"
+#include "platform/linux/insertion/Accessibility.h"
 
 // Remembers which element last gained the keyboard focus, and in which window.
 //

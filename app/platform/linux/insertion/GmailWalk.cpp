@@ -1,6 +1,6 @@
-#include "GmailWalk.h"
+#include "platform/linux/insertion/GmailWalk.h"
 
-#include "Accessibility.h"
+#include "platform/linux/insertion/Accessibility.h"
 
 #include <QUrl>
 

@@ -1,6 +1,6 @@
-#include "PasteKeys.h"
+#include "platform/linux/insertion/PasteKeys.h"
 
-#include "XSupport.h"
+#include "platform/linux/x11/XSupport.h"
 #include <X11/XKBlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>

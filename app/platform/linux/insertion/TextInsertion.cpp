@@ -1,16 +1,16 @@
-#include "TextInsertion.h"
+#include "platform/linux/insertion/TextInsertion.h"
 
-#include "Accessibility.h"
-#include "ActiveWindow.h"
-#include "Clipboard.h"
-#include "EditableText.h"
-#include "FocusHistory.h"
-#include "GmailWalk.h"
-#include "PasteKeys.h"
+#include "platform/linux/insertion/Accessibility.h"
+#include "platform/linux/insertion/ActiveWindow.h"
+#include "platform/linux/insertion/Clipboard.h"
+#include "platform/linux/insertion/EditableText.h"
+#include "platform/linux/insertion/FocusHistory.h"
+#include "platform/linux/insertion/GmailWalk.h"
+#include "platform/linux/insertion/PasteKeys.h"
 
 #include <QCoreApplication>
 
-#include "XSupport.h"
+#include "platform/linux/x11/XSupport.h"
 
 using namespace Insertion;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "InsertionTarget.h"
+#include "platform/InsertionTarget.h"
 
 #include <memory>
 

@@ -1,4 +1,4 @@
-#include "SessionWatcher.h"
+#include "platform/linux/session/SessionWatcher.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

@@ -1,12 +1,14 @@
-#include "SingleInstance.h"
+#include "platform/linux/session/SingleInstance.h"
+#include "AppIdentity.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 
 namespace {
-const QString service = QStringLiteral("com.kestrune.Parlino");
-const QString path = QStringLiteral("/com/kestrune/Parlino");
+const QString service = AppIdentity::identifier();
+const QString path =
+    QLatin1Char('/') + AppIdentity::identifier().replace(QLatin1Char('.'), QLatin1Char('/'));
 } // namespace
 
 SingleInstance::SingleInstance(QObject* parent) : QObject(parent) {}

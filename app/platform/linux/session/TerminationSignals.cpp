@@ -1,4 +1,4 @@
-#include "TerminationSignals.h"
+#include "platform/linux/session/TerminationSignals.h"
 
 #include <array>
 #include <cerrno>

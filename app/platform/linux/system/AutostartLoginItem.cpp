@@ -1,6 +1,7 @@
-#include "AutostartLoginItem.h"
+#include "platform/linux/system/AutostartLoginItem.h"
+#include "AppIdentity.h"
 
-#include "PermissionsManager.h"
+#include "platform/linux/system/PermissionsManager.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -18,7 +19,8 @@ QString AutostartLoginItem::path() {
     QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
     if (config.isEmpty() || QDir::isRelativePath(config))
         config = QDir::homePath() + QStringLiteral("/.config");
-    return config + QStringLiteral("/autostart/com.kestrune.Parlino.desktop");
+    return config + QStringLiteral("/autostart/") + AppIdentity::identifier() +
+           QStringLiteral(".desktop");
 }
 
 std::optional<QString> AutostartLoginItem::execValue(const QString& program) {
@@ -79,10 +81,10 @@ bool AutostartLoginItem::enable() {
                                          "Type=Application\n"
                                          "Name=Parlino\n"
                                          "Exec=%1\n"
-                                         "Icon=com.kestrune.Parlino\n"
+                                         "Icon=%2\n"
                                          "Terminal=false\n"
                                          "X-GNOME-Autostart-enabled=true\n")
-                              .arg(*exec);
+                              .arg(*exec, AppIdentity::identifier());
     file.write(entry.toUtf8());
     return file.commit();
 }

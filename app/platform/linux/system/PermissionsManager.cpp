@@ -1,4 +1,4 @@
-#include "PermissionsManager.h"
+#include "platform/linux/system/PermissionsManager.h"
 
 #include <QAudioDevice>
 #include <QDBusConnection>

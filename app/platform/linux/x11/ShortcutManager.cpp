@@ -1,14 +1,14 @@
-#include "ShortcutManager.h"
+#include "platform/linux/x11/ShortcutManager.h"
 
-#include "KeyTable.h"
-#include "SideModifier.h"
+#include "platform/common/KeyTable.h"
+#include "platform/common/SideModifier.h"
 
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QTimer>
 
 // Xlib after Qt: its macros would break Qt's headers.
-#include "XSupport.h"
+#include "platform/linux/x11/XSupport.h"
 
 #include <X11/XKBlib.h>
 #include <X11/extensions/XInput2.h>

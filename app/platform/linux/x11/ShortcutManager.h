@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ShortcutKeys.h"
+#include "platform/ShortcutKeys.h"
 
 #include <QObject>
 

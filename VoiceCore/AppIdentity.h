@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+// The application's identifier: the name of its data folder, keyring service, desktop file,
+// autostart entry and D-Bus names.
+namespace AppIdentity {
+inline constexpr char id[] = "com.kestrune.Parlino";
+
+inline QString identifier() {
+    return QString::fromLatin1(id);
+}
+} // namespace AppIdentity

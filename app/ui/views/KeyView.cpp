@@ -1,0 +1,14 @@
+#include "ui/views/KeyView.h"
+
+#include "ui/views/ProviderCard.h"
+#include "ui/widgets/PageStyle.h"
+
+#include <QVBoxLayout>
+
+KeyView::KeyView(Studio& studio, QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("keyView"));
+    QVBoxLayout* column = PageStyle::pageColumn(this);
+    for (const AIProvider provider : AIProvider::allCases())
+        column->addWidget(new ProviderCard(studio, provider, this));
+    column->addStretch(1);
+}
