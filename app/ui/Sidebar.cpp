@@ -16,7 +16,8 @@ constexpr int groupRole = Qt::UserRole + 2;
 
 QListWidgetItem* header(QListWidget* list, PageEntry::Group group) {
     auto* item = new QListWidgetItem(list);
-    item->setFlags(Qt::ItemIsEnabled); // a heading, never selected
+    // A heading: never selected, and the arrow keys pass over it.
+    item->setFlags(Qt::NoItemFlags);
     item->setData(groupRole, int(group));
     QFont font = list->font();
     font.setBold(true);
@@ -82,15 +83,25 @@ Sidebar::Sidebar(Studio& studio, QWidget* parent)
 }
 
 void Sidebar::choose() {
-    const QList<QListWidgetItem*> selected = m_list->selectedItems();
-    if (selected.isEmpty() || !selected.first()->data(pageRole).isValid()) {
-        select(m_studio.page()); // a page is always chosen
+    // A newly selected row wins over the one of the page shown: assistive technology clears
+    // the selection and then adds its row.
+    QListWidgetItem* chosen = nullptr;
+    for (QListWidgetItem* item : m_list->selectedItems()) {
+        if (!item->data(pageRole).isValid())
+            continue;
+        if (!chosen || Page(item->data(pageRole).toInt()) != m_studio.page())
+            chosen = item;
+    }
+    if (!chosen) {
+        // Nothing chosen (a row toggled off): the page shown stays selected, once the change
+        // that emptied the selection is over.
+        QMetaObject::invokeMethod(
+            this, [this] { select(m_studio.page()); }, Qt::QueuedConnection);
         return;
     }
-    QListWidgetItem* item = selected.first();
-    if (m_list->currentItem() != item)
-        m_list->setCurrentItem(item);
-    m_studio.setPage(Page(item->data(pageRole).toInt()));
+    if (m_list->currentItem() != chosen || m_list->selectedItems().size() > 1)
+        m_list->setCurrentItem(chosen, QItemSelectionModel::ClearAndSelect);
+    m_studio.setPage(Page(chosen->data(pageRole).toInt()));
 }
 
 void Sidebar::retranslate() {

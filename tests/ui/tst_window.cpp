@@ -1,10 +1,12 @@
 // The main window frame and the tray menu, driven against a controller wired to doubles.
 #include "Harness.h"
 #include "ui/MainView.h"
+#include "ui/PageList.h"
 #include "ui/TrayMenu.h"
 #include "ui/overlay/OverlayPanel.h"
 #include "ui/overlay/StudioOverlay.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
@@ -75,6 +77,60 @@ private slots:
         QCOMPARE(view.findChild<QLabel*>("pageTitle")->text(), "History");
         h->setPage(Page::history);
         QCOMPARE(changes.count(), 2);
+    }
+
+    void sidebarRowsShowTheirPageForEveryInput() {
+        Harness h;
+        h.make();
+        MainView view(*h.studio);
+        view.show();
+        auto* pages = view.findChild<QListWidget*>("pages");
+
+        // Assistive technology: the row's own action shows its page.
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(pages);
+        QAccessibleInterface* history = nullptr;
+        for (int i = 0; i < list->childCount() && !history; ++i)
+            if (list->child(i)->text(QAccessible::Name) == "History")
+                history = list->child(i);
+        QVERIFY(history);
+        QAccessibleActionInterface* actions = history->actionInterface();
+        QVERIFY(actions && !actions->actionNames().isEmpty());
+        for (const QString& action : actions->actionNames()) {
+            h->setPage(Page::dashboard);
+            actions->doAction(action);
+            QCOMPARE(h->page(), Page::history);
+            QVERIFY(view.pageWidget(Page::history)->isVisible());
+            actions->doAction(action); // acting again keeps the page
+            QCOMPARE(h->page(), Page::history);
+            QTRY_VERIFY(history->state().selected);
+            QCOMPARE(pages->selectedItems().size(), 1);
+        }
+
+        // The keyboard: arrows move through the pages and skip the group heading.
+        pages->setFocus();
+        QTest::keyClick(pages, Qt::Key_Down);
+        QCOMPARE(h->page(), Page::vocabulary);
+        QTest::keyClick(pages, Qt::Key_Down);
+        QCOMPARE(h->page(), Page::models);
+        QCOMPARE(view.findChild<QLabel*>("pageTitle")->text(), "AI providers");
+    }
+
+    void everyPageIsMadeOnceAndShownAlone() {
+        Harness h;
+        h.make();
+        MainView view(*h.studio);
+        view.show();
+        for (const PageEntry& entry : pageList()) {
+            h->setPage(entry.page);
+            QWidget* shown = view.pageWidget(entry.page);
+            QCOMPARE(shown != nullptr, entry.make != nullptr);
+            QCOMPARE(view.pageWidget(entry.page), shown); // made once
+            for (const PageEntry& other : pageList())
+                if (other.page != entry.page && view.pageWidget(other.page))
+                    QVERIFY(!view.pageWidget(other.page)->isVisible());
+            if (shown)
+                QVERIFY(shown->isVisible());
+        }
     }
 
     void statusLineShowsAndDismissesTheMessage() {

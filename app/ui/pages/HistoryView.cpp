@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 using PageStyle::TextStyle;
 
 HistoryView::HistoryView(Studio& studio, QWidget* parent)
@@ -133,7 +135,14 @@ void HistoryView::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     if (event->spontaneous()) // minimising the window is not leaving the page
         return;
-    m_field->clear();
+    // Cleared when the page comes back: the window may be closing now, no time to make cards.
+    m_leftPage = true;
     if (m_confirmation)
         m_confirmation->reject();
+}
+
+void HistoryView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (std::exchange(m_leftPage, false))
+        m_field->clear();
 }

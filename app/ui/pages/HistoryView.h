@@ -26,6 +26,7 @@ public:
 protected:
     // The search lives only while the page is on screen.
     void hideEvent(QHideEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void filter();
@@ -42,4 +43,5 @@ private:
     QLabel* m_emptyTitle;
     LazyColumn* m_cards;
     QPointer<QMessageBox> m_confirmation;
+    bool m_leftPage = false;
 };
