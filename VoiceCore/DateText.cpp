@@ -16,9 +16,13 @@ QString abbreviated(const QDateTime& when, const QLocale& locale) {
                        inside ? QStringLiteral(" ") : QString());
     }
     format.replace(QStringLiteral("MMMM"), QStringLiteral("MMM"));
+    // Some short time formats (the C locale's) carry seconds; a brief time has none.
+    QString time = locale.timeFormat(QLocale::ShortFormat);
+    static const QRegularExpression seconds(QStringLiteral("[:.]ss?(\\.z+)?"));
+    time.remove(seconds);
     const QDateTime local = when.toLocalTime();
     return locale.toString(local.date(), format.trimmed()) + QLatin1Char(' ') +
-           locale.toString(local.time(), QLocale::ShortFormat);
+           locale.toString(local.time(), time);
 }
 
 } // namespace DateText

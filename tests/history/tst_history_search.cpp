@@ -88,14 +88,18 @@ private slots:
         QTest::newRow("Czech") << QLocale(QLocale::Czech) << "16. pro 2026";
         QTest::newRow("German") << QLocale(QLocale::German) << "16. Dez. 2026";
         QTest::newRow("French") << QLocale(QLocale::French) << "16 déc. 2026";
+        QTest::newRow("C, whose short time has seconds") << QLocale::c() << "16 Dec 2026";
     }
 
     void briefDates() {
         QFETCH(QLocale, locale);
         QFETCH(QString, date);
         const QDateTime when(QDate(2026, 12, 16), QTime(15, 7));
-        QCOMPARE(DateText::abbreviated(when, locale),
-                 date + ' ' + locale.toString(QTime(15, 7), QLocale::ShortFormat));
+        const QString text = DateText::abbreviated(when, locale);
+        QVERIFY2(text.startsWith(date + ' '), qPrintable(text));
+        QVERIFY2(text.endsWith(QLatin1String("15:07")) || text.endsWith(QLatin1String("PM")),
+                 qPrintable(text));
+        QVERIFY2(!text.contains(QLatin1String(":00")), qPrintable(text)); // no seconds
     }
 
     void countedNouns_data() {
