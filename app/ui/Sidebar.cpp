@@ -4,7 +4,7 @@
 #include "ui/PageList.h"
 #include "ui/widgets/Symbols.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QListWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -23,7 +23,6 @@ QListWidgetItem* header(QListWidget* list, PageEntry::Group group) {
     font.setBold(true);
     font.setPointSizeF(font.pointSizeF() * 0.9);
     item->setFont(font);
-    item->setForeground(list->palette().color(QPalette::PlaceholderText));
     item->setSizeHint(QSize(0, list->fontMetrics().height() + 18));
     return item;
 }
@@ -108,9 +107,13 @@ void Sidebar::retranslate() {
     for (int row = 0; row < m_list->count(); ++row) {
         QListWidgetItem* item = m_list->item(row);
         const QVariant page = item->data(pageRole);
-        if (page.isValid())
+        if (page.isValid()) {
             item->setText(m_studio.title(Page(page.toInt())));
-        else if (PageEntry::Group(item->data(groupRole).toInt()) == PageEntry::Group::application)
+            continue;
+        }
+        // Headings are dimmed in the colour scheme now in force.
+        item->setForeground(QApplication::palette(m_list).color(QPalette::PlaceholderText));
+        if (PageEntry::Group(item->data(groupRole).toInt()) == PageEntry::Group::application)
             item->setText(QStringLiteral("Parlino"));
         else
             item->setText(m_studio.text("Preferences", "Předvolby"));
