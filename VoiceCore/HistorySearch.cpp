@@ -4,23 +4,29 @@ HistorySearch::HistorySearch(QLocale locale) : m_locale(std::move(locale)) {}
 
 QString HistorySearch::fold(const QString& text) const {
     // Composed first, so a decomposed é is still not an e followed by something.
-    return m_locale.toLower(text.normalized(QString::NormalizationForm_C)).toCaseFolded();
-}
-
-void HistorySearch::index(const QList<Entry>& entries) {
-    // Lists that share their data are the same list: nothing to fold again.
-    if (entries.constData() == m_entries.constData() && entries.size() == m_entries.size())
-        return;
-    m_entries = entries;
-    m_folded.clear();
-    m_folded.reserve(entries.size() * 2);
-    for (const Entry& entry : entries) {
-        m_folded.append(fold(entry.output));
-        m_folded.append(fold(entry.original));
+    const QString composed = text.normalized(QString::NormalizationForm_C);
+    // Only a few languages lower letters their own way (Turkish İ and I); elsewhere case
+    // folding alone is the same and much quicker than asking the locale.
+    switch (m_locale.language()) {
+    case QLocale::Turkish:
+    case QLocale::Azerbaijani:
+    case QLocale::Lithuanian:
+        return m_locale.toLower(composed).toCaseFolded();
+    default:
+        return composed.toCaseFolded();
     }
 }
 
-QList<qsizetype> HistorySearch::find(const QString& search) const {
+void HistorySearch::index(const QList<Entry>& entries) {
+    // The same entries need no folding again (a shared list compares at once; a detached copy
+    // of the same list costs one pass of comparisons, far less than folding).
+    if (entries == m_entries)
+        return;
+    m_entries = entries;
+    m_folded.clear(); // folded at the first search, so showing the whole list costs nothing
+}
+
+QList<qsizetype> HistorySearch::find(const QString& search) {
     QList<qsizetype> found;
     const qsizetype count = m_entries.size();
     if (search.isEmpty()) {
@@ -28,6 +34,13 @@ QList<qsizetype> HistorySearch::find(const QString& search) const {
         for (qsizetype i = 0; i < count; ++i)
             found.append(i);
         return found;
+    }
+    if (m_folded.size() != 2 * count) {
+        m_folded.reserve(2 * count);
+        for (const Entry& entry : m_entries) {
+            m_folded.append(fold(entry.output));
+            m_folded.append(fold(entry.original));
+        }
     }
     const QString needle = fold(search);
     for (qsizetype i = 0; i < count; ++i)

@@ -9,7 +9,8 @@
 // Finds the history entries that contain a search text, in the edited output or else in the
 // original transcript: letter case is ignored the way the locale lowers it, accents are not
 // (cafe does not find café), and the text is used exactly as typed, spaces included.
-// The folded texts are kept between searches, so typing stays quick over a long history.
+// The folded texts are made at the first search and kept, so typing stays quick over a long
+// history.
 class HistorySearch {
 public:
     explicit HistorySearch(QLocale locale = QLocale::system());
@@ -18,7 +19,7 @@ public:
     void index(const QList<Entry>& entries);
     // The positions in the indexed list of the entries that match, in list order; every
     // position when the search is empty.
-    QList<qsizetype> find(const QString& search) const;
+    QList<qsizetype> find(const QString& search);
 
     // Both sides of a comparison: composed Unicode, lowered by the locale, then case-folded.
     QString fold(const QString& text) const;

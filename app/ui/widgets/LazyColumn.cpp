@@ -1,6 +1,7 @@
 #include "ui/widgets/LazyColumn.h"
 
 #include <QAbstractScrollArea>
+#include <QApplication>
 #include <QEvent>
 #include <QScrollBar>
 #include <QTimer>
@@ -65,12 +66,23 @@ void LazyColumn::place(qsizetype count) {
     if (made == m_made)
         return;
     m_made = std::move(made);
+    // Showing a widget lays out every visible ancestor again; with the column hidden while
+    // its rows come, the window is laid out once instead of once per row.
+    const bool visible = isVisible();
+    const QPointer<QWidget> focus =
+        isAncestorOf(QApplication::focusWidget()) ? QApplication::focusWidget() : nullptr;
+    if (visible)
+        hide();
     while (QLayoutItem* item = m_layout->takeAt(0))
         delete item;
     for (QWidget* row : std::as_const(m_made)) {
         m_layout->addWidget(row);
         row->show(); // at once, not when the event loop next runs
     }
+    if (visible)
+        show();
+    if (focus && focus->isVisible())
+        focus->setFocus();
     orderTabs();
 }
 
