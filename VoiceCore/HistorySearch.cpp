@@ -26,6 +26,16 @@ void HistorySearch::index(const QList<Entry>& entries) {
     m_folded.clear(); // folded at the first search, so showing the whole list costs nothing
 }
 
+bool HistorySearch::prepare(qsizetype count) {
+    const qsizetype total = m_entries.size();
+    m_folded.reserve(2 * total);
+    for (qsizetype i = m_folded.size() / 2; i < total && count > 0; ++i, --count) {
+        m_folded.append(fold(m_entries[i].output));
+        m_folded.append(fold(m_entries[i].original));
+    }
+    return m_folded.size() == 2 * total;
+}
+
 QList<qsizetype> HistorySearch::find(const QString& search) {
     QList<qsizetype> found;
     const qsizetype count = m_entries.size();
@@ -35,13 +45,7 @@ QList<qsizetype> HistorySearch::find(const QString& search) {
             found.append(i);
         return found;
     }
-    if (m_folded.size() != 2 * count) {
-        m_folded.reserve(2 * count);
-        for (const Entry& entry : m_entries) {
-            m_folded.append(fold(entry.output));
-            m_folded.append(fold(entry.original));
-        }
-    }
+    prepare(count);
     const QString needle = fold(search);
     for (qsizetype i = 0; i < count; ++i)
         if (m_folded[2 * i].contains(needle) || m_folded[2 * i + 1].contains(needle))

@@ -21,6 +21,10 @@ public:
     // position when the search is empty.
     QList<qsizetype> find(const QString& search);
 
+    // Folds up to `count` more entries ahead of the first search, so that a caller with idle
+    // time can spend it there; returns whether every entry is folded.
+    bool prepare(qsizetype count);
+
     // Both sides of a comparison: composed Unicode, lowered by the locale, then case-folded.
     QString fold(const QString& text) const;
 

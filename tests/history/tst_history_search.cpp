@@ -65,7 +65,9 @@ private slots:
         HistorySearch searching(QLocale(QLocale::English));
         QList<Entry> entries{entry("a", "Alpha one"), entry("b", "beta"), entry("c", "ALPHA two")};
         searching.index(entries);
+        QVERIFY(!searching.prepare(1)); // folded in steps ahead of the search, or by it
         QCOMPARE(searching.find("alpha"), (QList<qsizetype>{0, 2}));
+        QVERIFY(searching.prepare(1));
         QCOMPARE(searching.find(QString()), (QList<qsizetype>{0, 1, 2}));
         entries.removeFirst(); // a changed list is indexed anew
         searching.index(entries);

@@ -126,6 +126,23 @@ private slots:
         QVERIFY(card->heading().endsWith(QStringLiteral(" · Standardní")));
     }
 
+    void aCardReusedForAnotherEntryStartsClosed() {
+        QList<Entry> entries;
+        for (int i = 0; i < 20; ++i)
+            entries << Entry("filler", QStringLiteral("filler %1").arg(i), Style::standard, 1);
+        entries << Entry("second original", "beta text", Style::standard, 1); // not made yet
+        keep(entries);
+        QVERIFY(page->cards()->madeCount() < entries.size());
+        for (HistoryCard* card : cards()) // whichever card is reused was open
+            child<QToolButton>(card, "originalDisclosure")->click();
+        search()->setText("beta");
+        HistoryCard* card = cards().value(0);
+        QCOMPARE(child<QLabel>(card, "transcriptOutput")->text(), "beta text");
+        QCOMPARE(child<QLabel>(card, "transcriptOriginal")->text(), "second original");
+        QVERIFY(!child<QToolButton>(card, "originalDisclosure")->isChecked());
+        QVERIFY(!child<QLabel>(card, "transcriptOriginal")->isVisible());
+    }
+
     void copyPutsTheOutputOnTheClipboard() {
         keep({Entry("raw words", "Polished words.", Style::standard, 1)});
         QGuiApplication::clipboard()->setText("something else");

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -21,7 +22,7 @@ using PageStyle::TextStyle;
 HistoryView::HistoryView(Studio& studio, QWidget* parent)
     : QWidget(parent), m_studio(studio), m_field(new QLineEdit(this)),
       m_deleteAll(new QPushButton(this)), m_count(new QLabel(this)), m_empty(new QWidget(this)),
-      m_emptyTitle(new QLabel(m_empty)) {
+      m_emptyTitle(new QLabel(m_empty)), m_preparing(new QTimer(this)) {
     setObjectName(QStringLiteral("historyView"));
     m_field->setObjectName(QStringLiteral("searchTranscripts"));
     m_field->setClearButtonEnabled(true);
@@ -65,6 +66,12 @@ HistoryView::HistoryView(Studio& studio, QWidget* parent)
     column->addWidget(m_cards);
     column->addStretch(1);
 
+    // Folding a long history for the search takes a while: done in small steps when idle.
+    m_preparing->setInterval(0);
+    connect(m_preparing, &QTimer::timeout, this, [this] {
+        if (m_search.prepare(200))
+            m_preparing->stop();
+    });
     connect(m_field, &QLineEdit::textChanged, this, &HistoryView::filter);
     connect(m_deleteAll, &QPushButton::clicked, this, &HistoryView::confirmDeleteAll);
     connect(&m_studio, &Studio::entriesChanged, this, &HistoryView::filter);
@@ -77,6 +84,7 @@ HistoryView::HistoryView(Studio& studio, QWidget* parent)
 void HistoryView::filter() {
     const QList<Entry>& entries = m_studio.entries();
     m_search.index(entries);
+    m_preparing->start(); // the search texts get ready while the user looks at the list
     const QString search = m_field->text();
     m_shown = m_search.find(search);
     QList<QUuid> keys;

@@ -10,6 +10,7 @@ class LazyColumn;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QTimer;
 class Studio;
 
 // The history page: search the saved transcripts, copy, edit again or delete one, or delete
@@ -41,6 +42,7 @@ private:
     QLabel* m_count;
     QWidget* m_empty;
     QLabel* m_emptyTitle;
+    QTimer* m_preparing;
     LazyColumn* m_cards;
     QPointer<QMessageBox> m_confirmation;
     bool m_leftPage = false;

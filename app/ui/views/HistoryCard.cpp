@@ -3,6 +3,7 @@
 #include "studio/Studio.h"
 #include "ui/widgets/PageStyle.h"
 #include "ui/widgets/Symbols.h"
+#include "ui/widgets/WrappedLabel.h"
 
 #include "DateText.h"
 
@@ -17,13 +18,9 @@
 
 namespace {
 
-QLabel* selectableText(QWidget* parent, const char* name) {
-    auto* label = new QLabel(parent);
+WrappedLabel* selectableText(QWidget* parent, const char* name) {
+    auto* label = new WrappedLabel(parent);
     label->setObjectName(QLatin1String(name));
-    label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     return label;
 }
 
@@ -82,6 +79,8 @@ bool HistoryCard::canReprocess(const Studio& studio) {
 }
 
 void HistoryCard::setEntry(const Entry& entry) {
+    if (entry.id != m_entry.id)
+        m_disclosure->setChecked(false); // a card given another entry starts closed
     const bool same = entry == m_entry;
     m_entry = entry;
     if (!same) {

@@ -8,6 +8,7 @@ class QLabel;
 class QPushButton;
 class QToolButton;
 class Studio;
+class WrappedLabel;
 
 // One saved transcript on the History page: when and in which style, the text, the original
 // transcript behind a disclosure, and Copy, Reprocess and Delete.
@@ -31,9 +32,9 @@ private:
 
     Studio& m_studio;
     Entry m_entry;
-    QLabel* m_output;
+    WrappedLabel* m_output;
     QToolButton* m_disclosure;
-    QLabel* m_original;
+    WrappedLabel* m_original;
     QPushButton* m_copy;
     QPushButton* m_reprocess;
     QToolButton* m_delete;

@@ -4,12 +4,13 @@
 #include <QApplication>
 #include <QEvent>
 #include <QScrollBar>
+#include <QSet>
 #include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
 // Rows made at a time; a batch fills more than a screen of most lists.
-constexpr qsizetype batch = 12;
+constexpr qsizetype batch = 8;
 } // namespace
 
 LazyColumn::LazyColumn(Make make, Show show, QWidget* parent)
@@ -44,12 +45,29 @@ void LazyColumn::makeRows(qsizetype count) {
 }
 
 void LazyColumn::place(qsizetype count) {
+    // Rows whose keys left are filled again for the keys that came: making a row costs far
+    // more than filling one.
+    QSet<QUuid> wanted;
+    wanted.reserve(count);
+    for (qsizetype i = 0; i < count; ++i)
+        wanted.insert(m_keys[i]);
+    QList<QWidget*> spare;
+    for (auto it = m_rows.begin(); it != m_rows.end();) {
+        if (wanted.contains(it.key())) {
+            ++it;
+        } else {
+            spare.append(it.value());
+            it = m_rows.erase(it);
+        }
+    }
     QHash<QUuid, QWidget*> kept;
     QList<QWidget*> made;
     made.reserve(count);
     for (qsizetype i = 0; i < count; ++i) {
         const QUuid& key = m_keys[i];
         QWidget* row = m_rows.take(key);
+        if (!row && !spare.isEmpty())
+            row = spare.takeLast();
         if (!row) {
             row = m_make(i);
             row->setParent(this);
@@ -58,7 +76,7 @@ void LazyColumn::place(qsizetype count) {
         kept.insert(key, row);
         made.append(row);
     }
-    for (QWidget* gone : std::as_const(m_rows)) {
+    for (QWidget* gone : std::as_const(spare)) {
         gone->hide();
         gone->deleteLater(); // its own button may be the one being clicked
     }
@@ -152,6 +170,8 @@ void LazyColumn::scheduleGrowth() {
 void LazyColumn::growIfNeeded() {
     if (!m_scrollArea || !isVisible() || m_made.size() >= m_keys.size())
         return;
+    // Measure the rows where the layout really puts them.
+    QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     QWidget* viewport = m_scrollArea->viewport();
     const int reach = 2 * viewport->height(); // the screen shown and the next one
     QWidget* last = m_made.isEmpty() ? nullptr : m_made.last();
