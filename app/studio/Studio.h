@@ -262,6 +262,9 @@ private:
 
     // Settings.
     void persistPrefs();
+    // Registers the saved shortcut. The default falls back to a free one when it is taken;
+    // the sentence that says so is returned.
+    QString registerShortcut();
 
     // Observable state.
     Preferences m_prefs;

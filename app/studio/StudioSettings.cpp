@@ -6,9 +6,47 @@
 #include <QPointer>
 
 namespace {
+
 constexpr quint32 defaultKeyCode = 49;     // Space
 constexpr quint32 defaultModifiers = 2048; // Alt
+
+// Desktops hold Alt+Space themselves (the window menu, KRunner): a new user then gets the first
+// of these that can be registered.
+struct Fallback {
+    quint32 modifiers;
+    const char* name;
+};
+constexpr Fallback fallbacks[] = {{0x1200, "Ctrl+Shift+Space"}, {0x1800, "Ctrl+Alt+Space"}};
+
 } // namespace
+
+QString Studio::registerShortcut() {
+    if (m_keys->registerShortcut(m_prefs.keyCode, m_prefs.modifiers)) {
+        setShortcutOK(true);
+        return {};
+    }
+    // Only the default gives way; a shortcut the user chose stays theirs, even when taken.
+    const bool isDefault =
+        m_prefs.keyCode == defaultKeyCode && m_prefs.modifiers == defaultModifiers;
+    if (isDefault) {
+        const QString taken = m_prefs.shortcutName;
+        for (const Fallback& fallback : fallbacks) {
+            if (!m_keys->registerShortcut(defaultKeyCode, fallback.modifiers))
+                continue;
+            const QString name = QString::fromLatin1(fallback.name);
+            change([&](Preferences& prefs) {
+                prefs.modifiers = fallback.modifiers;
+                prefs.shortcutName = name;
+            });
+            setShortcutOK(true);
+            return text("%1 is used by another program. Parlino now uses %2.",
+                        "%1 používá jiný program. Parlino teď používá %2.")
+                .arg(taken, name);
+        }
+    }
+    setShortcutOK(false);
+    return {};
+}
 
 void Studio::persistPrefs() {
     // Unreadable files are never replaced by what the controller fell back to.
@@ -34,7 +72,8 @@ void Studio::startServices() {
         if (self)
             self->shortcut(down);
     });
-    setShortcutOK(m_keys->registerShortcut(m_prefs.keyCode, m_prefs.modifiers));
+    if (const QString fallback = registerShortcut(); !fallback.isEmpty())
+        setMessage(fallback);
     for (const AIProvider provider : AIProvider::allCases()) {
         std::optional<QString> key;
         try {
@@ -105,13 +144,15 @@ void Studio::erase() {
     setLastText(QString());
     setTestCompleted(false);
     setPrefs(Preferences());
-    m_initialized = true;
-
+    QString fallback;
     if (m_keys->registeredCode() != defaultKeyCode ||
         m_keys->registeredModifiers() != defaultModifiers)
-        setShortcutOK(m_keys->registerShortcut(defaultKeyCode, defaultModifiers));
+        fallback = registerShortcut();
+    m_initialized = true;
+
     setLogin(false);
     setLoginNeedsApproval(false);
     setPage(Page::dashboard);
-    setMessage(text("Local data erased.", "Místní data byla smazána."));
+    const QString erased = text("Local data erased.", "Místní data byla smazána.");
+    setMessage(fallback.isEmpty() ? erased : erased + QLatin1Char(' ') + fallback);
 }

@@ -113,6 +113,54 @@ private slots:
         QVERIFY(h->credentials().contains(AIProvider::groq));
     }
 
+    void takenDefaultFallsBack_data() {
+        QTest::addColumn<quint32>("saved");       // modifiers of the saved Space shortcut
+        QTest::addColumn<QList<quint32>>("held"); // Space combinations other programs hold
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<quint32>("used");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("Ctrl+Shift+Space is free")
+            << 0x800u << QList<quint32>{0x800} << "en" << 0x1200u << "Ctrl+Shift+Space"
+            << "Alt+Space is used by another program. Parlino now uses Ctrl+Shift+Space.";
+        QTest::newRow("then Ctrl+Alt+Space")
+            << 0x800u << QList<quint32>{0x800, 0x1200} << "cs" << 0x1800u << "Ctrl+Alt+Space"
+            << "Alt+Space používá jiný program. Parlino teď používá Ctrl+Alt+Space.";
+        QTest::newRow("every one taken") << 0x800u << QList<quint32>{0x800, 0x1200, 0x1800} << "en"
+                                         << 0x800u << "Alt+Space" << QString();
+        QTest::newRow("a shortcut the user chose stays")
+            << 0x1000u << QList<quint32>{0x1000} << "en" << 0x1000u << "Ctrl+Space" << QString();
+        QTest::newRow("the default when free")
+            << 0x800u << QList<quint32>{} << "en" << 0x800u << "Alt+Space" << QString();
+    }
+
+    void takenDefaultFallsBack() {
+        QFETCH(quint32, saved);
+        QFETCH(QList<quint32>, held);
+        QFETCH(QString, language);
+        QFETCH(quint32, used);
+        QFETCH(QString, name);
+        QFETCH(QString, message);
+        Harness h;
+        Preferences prefs;
+        prefs.language = language;
+        prefs.modifiers = saved;
+        prefs.shortcutName = saved == 0x800 ? "Alt+Space" : "Ctrl+Space";
+        h.writeDataFile("settings.json", Json::encode(prefs));
+        h.make();
+        for (quint32 modifiers : held)
+            h.keys->taken.insert({49, modifiers});
+
+        h->startServices();
+        QCOMPARE(h->prefs().modifiers, used);
+        QCOMPARE(h->prefs().shortcutName, name);
+        QCOMPARE(h->shortcutOK(), !held.contains(used));
+        QCOMPARE(h->message(), message);
+        QCOMPARE(savedPrefs(h).modifiers, used); // a fallback is kept for the next start
+        if (h->shortcutOK())
+            QCOMPARE(h.keys->registeredModifiers(), used);
+    }
+
     void assign_data() {
         QTest::addColumn<quint32>("code");
         QTest::addColumn<quint32>("modifiers");

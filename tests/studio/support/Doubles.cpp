@@ -94,7 +94,7 @@ Outcome FakeTarget::deliver(const QString& text) {
 
 bool FakeKeys::registerShortcut(quint32 code, quint32 modifiers) {
     ++registrations;
-    if (refuse)
+    if (refuse || taken.contains({code, modifiers}))
         return false;
     m_code = code;
     m_modifiers = modifiers;

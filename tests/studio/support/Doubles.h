@@ -112,6 +112,8 @@ public:
     bool press(bool down);
 
     bool refuse = false;
+    // Combinations (key code, modifiers) another program holds.
+    QSet<std::pair<quint32, quint32>> taken;
     int registrations = 0;
     int clears = 0;
 
