@@ -1,3 +1,4 @@
+#include "platform/linux/insertion/PasteKeys.h"
 #include "platform/linux/x11/ShortcutManager.h"
 
 #include <QProcess>
@@ -21,13 +22,14 @@ enum Key : int {
     superL = 133,
     superR = 134,
     space = 65,
+    v = 55,
     capsLock = 66,
     numLock = 77,
 };
 using Keys = QList<int>;
 
 // Stored masks.
-constexpr quint32 alt = 0x800, ctrlShift = 0x1200;
+constexpr quint32 alt = 0x800, ctrlShift = 0x1200, ctrl = 0x1000;
 
 bool xdotool(const QStringList& args) {
     QProcess process;
@@ -245,6 +247,46 @@ private slots:
         QVERIFY(play({"u" + o, "d" + k, "u" + k}));
         waitForChanges(8);
         QCOMPARE(changes, (QList<bool>{true, false, true, false, true, false, true, false}));
+    }
+
+    // The paste keys this process sends itself hold the same Ctrl or Shift as a side-modifier
+    // shortcut (or are the combination): they are no press of it, even when read well after
+    // the paste, with another paste and a key of the user's in between. The user's own press
+    // right after them still counts.
+    void ownPasteKeys_data() {
+        using Insertion::PasteChord;
+        QTest::addColumn<quint32>("code");
+        QTest::addColumn<quint32>("modifiers");
+        QTest::addColumn<int>("chord");
+        QTest::addColumn<Keys>("user");
+        QTest::newRow("left Ctrl, Ctrl+V") << 59u << 0u << int(PasteChord::ctrlV) << Keys{ctrlL};
+        QTest::newRow("left Ctrl, Ctrl+Shift+V")
+            << 59u << 0u << int(PasteChord::ctrlShiftV) << Keys{ctrlL};
+        QTest::newRow("left Shift, Ctrl+Shift+V")
+            << 56u << 0u << int(PasteChord::ctrlShiftV) << Keys{shiftL};
+        QTest::newRow("left Shift, Shift+Insert")
+            << 56u << 0u << int(PasteChord::shiftInsert) << Keys{shiftL};
+        QTest::newRow("combination Ctrl+V, Ctrl+V")
+            << 9u << ctrl << int(PasteChord::ctrlV) << Keys{ctrlL, v};
+    }
+    void ownPasteKeys() {
+        QFETCH(quint32, code);
+        QFETCH(quint32, modifiers);
+        QFETCH(int, chord);
+        QFETCH(Keys, user);
+        QVERIFY(keys->registerShortcut(code, modifiers));
+        const DisplayPtr paster = openDisplay();
+        QVERIFY(paster);
+        const auto pasteChord = static_cast<Insertion::PasteChord>(chord);
+        QVERIFY(Insertion::canSend(paster.get(), pasteChord));
+        // The shortcut's connection is read only once the event loop runs again: after both
+        // pastes and a key the user typed between them.
+        QVERIFY(Insertion::send(paster.get(), pasteChord));
+        QVERIFY(press({space}));
+        QVERIFY(Insertion::send(paster.get(), pasteChord));
+        QVERIFY(press(user));
+        waitForChanges(2);
+        QCOMPARE(changes, (QList<bool>{true, false}));
     }
 
     void refused_data() {

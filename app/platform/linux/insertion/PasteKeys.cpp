@@ -1,5 +1,6 @@
 #include "platform/linux/insertion/PasteKeys.h"
 
+#include "platform/linux/x11/SyntheticInput.h"
 #include "platform/linux/x11/XSupport.h"
 #include <X11/XKBlib.h>
 #include <X11/extensions/XTest.h>
@@ -99,6 +100,9 @@ bool canSend(Display* display, PasteChord chord) {
 
 bool send(Display* display, PasteChord chord) {
     const std::vector<unsigned> keys = chordKeys(display, chord);
+    // A side modifier used alone as the shortcut must not take these Ctrl and Shift for the
+    // user's.
+    const SyntheticInput::Span own(display);
     XErrorTrap trap(display);
     for (unsigned code : keys)
         XTestFakeKeyEvent(display, code, True, CurrentTime);

@@ -28,7 +28,8 @@ bool waitForModifiersReleased(_XDisplay* display);
 // Whether the server can take synthetic keys and the keyboard has the chord's keys.
 bool canSend(_XDisplay* display, PasteChord chord);
 
-// Presses and releases the chord; it goes to the window with the input focus.
+// Presses and releases the chord; it goes to the window with the input focus. The keys are
+// recorded as this process's own, so that the dictation shortcut ignores them.
 bool send(_XDisplay* display, PasteChord chord);
 
 } // namespace Insertion

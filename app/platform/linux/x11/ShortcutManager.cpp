@@ -2,6 +2,7 @@
 
 #include "platform/common/KeyTable.h"
 #include "platform/common/SideModifier.h"
+#include "platform/linux/x11/SyntheticInput.h"
 
 #include <QPointer>
 #include <QSocketNotifier>
@@ -216,8 +217,10 @@ void ShortcutManager::dispatch() {
 }
 
 std::optional<bool> ShortcutManager::keyChange(XEvent& event) const {
+    // The paste keys this process sends are never the user's: their press and release are both
+    // dropped, so a dropped press leaves no key held.
     if (grabbed && (event.type == KeyPress || event.type == KeyRelease)) {
-        if (event.xkey.keycode != grabbed->keycode)
+        if (event.xkey.keycode != grabbed->keycode || SyntheticInput::contains(event.xkey.time))
             return std::nullopt;
         // The release is matched on the key alone: the modifiers may already be up. A press
         // needs the combination's modifiers, or the repeats of a previous combination on the
@@ -232,7 +235,8 @@ std::optional<bool> ShortcutManager::keyChange(XEvent& event) const {
         const EventData data(display.get(), &event.xcookie);
         const XIRawEvent* raw = data.raw();
         if (raw && static_cast<unsigned>(raw->detail) == *watchedKey &&
-            (raw->evtype == XI_RawKeyPress || raw->evtype == XI_RawKeyRelease))
+            (raw->evtype == XI_RawKeyPress || raw->evtype == XI_RawKeyRelease) &&
+            !SyntheticInput::contains(raw->time))
             return raw->evtype == XI_RawKeyPress;
     }
     return std::nullopt;

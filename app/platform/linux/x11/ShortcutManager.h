@@ -12,8 +12,9 @@ union _XEvent;
 
 // The global dictation shortcut on X11, on a connection of its own. A key combination is a
 // passive key grab on the root window (with every Num Lock / Caps Lock variant); a side modifier
-// used alone is watched through XInput2 raw key events, which observe without grabbing. Without
-// an X server every registration fails.
+// used alone is watched through XInput2 raw key events, which observe without grabbing. Keys this
+// process fakes itself (SyntheticInput) are never taken for the shortcut. Without an X server
+// every registration fails.
 class ShortcutManager final : public QObject, public ShortcutKeys {
     Q_OBJECT
 
