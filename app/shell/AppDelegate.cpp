@@ -4,6 +4,7 @@
 #include "platform/linux/insertion/TextInsertion.h"
 #include "platform/linux/session/SessionWatcher.h"
 #include "platform/linux/system/AutostartLoginItem.h"
+#include "platform/linux/system/DesktopPermissions.h"
 #include "platform/linux/x11/ShortcutManager.h"
 #include "studio/Studio.h"
 #include "ui/MainView.h"
@@ -35,6 +36,7 @@ std::unique_ptr<Studio> makeStudio() {
     setup.keys = std::make_unique<ShortcutManager>();
     setup.loginItem = std::make_unique<AutostartLoginItem>(QCoreApplication::applicationFilePath());
     setup.feedback = std::make_unique<SoundFeedback>();
+    setup.permissions = std::make_unique<DesktopPermissions>();
     setup.panel = &makeStudioOverlay;
     return std::make_unique<Studio>(std::move(setup));
 }

@@ -28,6 +28,16 @@ public:
     void checkForUpdates() override {}
 };
 
+// Without a desktop to ask, nothing stands in the way.
+class NoRestrictions : public Permissions {
+public:
+    bool accessibilityEnabled() const override { return true; }
+    bool requestAccessibility() override { return true; }
+    bool microphoneAuthorized() const override { return true; }
+    bool requestMicrophone() override { return true; }
+    void openSettings(const QString&) override {}
+};
+
 class Silence : public FeedbackDevice {
 public:
     void play(Sound) override {}
@@ -49,6 +59,7 @@ Studio::Studio(StudioSetup setup, QObject* parent)
       m_keys(orMake<ShortcutKeys, NoShortcutKeys>(std::move(setup.keys))),
       m_loginItem(orMake<LoginItem, NoLoginItem>(std::move(setup.loginItem))),
       m_updater(orMake<UpdateManager, NoUpdateChannel>(std::move(setup.updater))),
+      m_permissions(orMake<Permissions, NoRestrictions>(std::move(setup.permissions))),
       m_feedback(orMake<FeedbackDevice, Silence>(std::move(setup.feedback))),
       m_makePanel(std::move(setup.panel)),
       m_clock(orMake<Clock, SystemClock>(std::move(setup.clock))),

@@ -9,6 +9,7 @@
 #include "platform/FeedbackDevice.h"
 #include "platform/InsertionTarget.h"
 #include "platform/LoginItem.h"
+#include "platform/Permissions.h"
 #include "platform/RecordingDevice.h"
 #include "platform/RecordingPanel.h"
 #include "platform/ShortcutKeys.h"
@@ -63,6 +64,7 @@ struct StudioSetup {
     std::unique_ptr<ShortcutKeys> keys;
     std::unique_ptr<LoginItem> loginItem;
     std::unique_ptr<UpdateManager> updater;
+    std::unique_ptr<Permissions> permissions;
     std::unique_ptr<FeedbackDevice> feedback;
     std::function<std::unique_ptr<RecordingPanel>(Studio&)> panel; // made on first use
     std::unique_ptr<Clock> clock;
@@ -118,6 +120,7 @@ public:
     QString phaseName() const;
 
     UpdateManager& updater() const { return *m_updater; }
+    Permissions& permissions() const { return *m_permissions; }
     const HistoryStorage& storage() const { return m_storage; }
 
     // Recording.
@@ -298,6 +301,7 @@ private:
     std::unique_ptr<ShortcutKeys> m_keys;
     std::unique_ptr<LoginItem> m_loginItem;
     std::unique_ptr<UpdateManager> m_updater;
+    std::unique_ptr<Permissions> m_permissions;
     std::unique_ptr<FeedbackDevice> m_feedback;
     std::function<std::unique_ptr<RecordingPanel>(Studio&)> m_makePanel;
     std::unique_ptr<Clock> m_clock;

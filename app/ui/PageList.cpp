@@ -4,6 +4,7 @@
 #include "ui/pages/DictationView.h"
 #include "ui/pages/HistoryView.h"
 #include "ui/pages/ModelsView.h"
+#include "ui/pages/ShortcutsView.h"
 #include "ui/pages/VocabularyView.h"
 
 #include <QObject>
@@ -31,7 +32,7 @@ constexpr std::array entries{
     PageEntry{Page::history, Group::application, Symbol::clock, &make<HistoryView>},
     PageEntry{Page::vocabulary, Group::application, Symbol::book, &make<VocabularyView>},
     PageEntry{Page::models, Group::preferences, Symbol::cpu, &make<ModelsView>},
-    PageEntry{Page::shortcuts, Group::preferences, Symbol::keyboard, nullptr},
+    PageEntry{Page::shortcuts, Group::preferences, Symbol::keyboard, &make<ShortcutsView>},
     PageEntry{Page::appearance, Group::preferences, Symbol::halfCircle, nullptr},
     PageEntry{Page::privacy, Group::preferences, Symbol::hand, nullptr},
     PageEntry{Page::settings, Group::preferences, Symbol::gear, nullptr},

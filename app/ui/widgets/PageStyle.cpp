@@ -11,28 +11,28 @@ namespace PageStyle {
 
 namespace {
 
-// Keeps a button's colours derived from the application palette, also after the colour scheme
+// Keeps a widget's colours derived from the application palette, also after the colour scheme
 // changes while the window is open.
 class PaletteFollower : public QObject {
 public:
-    enum class Kind { prominent, destructive, link };
-    PaletteFollower(QAbstractButton* button, Kind kind) : QObject(button), m_kind(kind) {
-        apply(button);
-        button->installEventFilter(this);
+    enum class Kind { prominent, destructive, link, warning };
+    PaletteFollower(QWidget* widget, Kind kind) : QObject(widget), m_kind(kind) {
+        apply(widget);
+        widget->installEventFilter(this);
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         const auto type = event->type();
         if (type == QEvent::PaletteChange || type == QEvent::ApplicationPaletteChange)
-            apply(static_cast<QAbstractButton*>(watched));
+            apply(static_cast<QWidget*>(watched));
         return false;
     }
 
 private:
-    void apply(QAbstractButton* button) const {
-        const QPalette base = QApplication::palette(button);
-        QPalette palette = button->palette();
+    void apply(QWidget* widget) const {
+        const QPalette base = QApplication::palette(widget);
+        QPalette palette = widget->palette();
         bool changed = false;
         auto set = [&](QPalette::ColorRole role, const QColor& active, const QColor& inactive) {
             for (auto [group, color] :
@@ -57,13 +57,20 @@ private:
             set(QPalette::ButtonText, red, red);
             break;
         }
+        case Kind::warning: {
+            // An orange that stays readable on light and dark windows alike.
+            const bool dark = base.color(QPalette::WindowText).lightness() > 128;
+            const QColor orange = dark ? QColor(0xff, 0xa3, 0x48) : QColor(0xa8, 0x4d, 0x00);
+            set(QPalette::WindowText, orange, orange);
+            break;
+        }
         case Kind::link:
             set(QPalette::ButtonText, base.color(QPalette::Active, QPalette::Link),
                 base.color(QPalette::Inactive, QPalette::Link));
             break;
         }
         if (changed) // setting it sends one more PaletteChange, which then changes nothing
-            button->setPalette(palette);
+            widget->setPalette(palette);
     }
 
     Kind m_kind;
@@ -108,6 +115,10 @@ void makeProminent(QAbstractButton* button) {
 
 void makeDestructive(QAbstractButton* button) {
     new PaletteFollower(button, PaletteFollower::Kind::destructive);
+}
+
+void makeWarning(QWidget* widget) {
+    new PaletteFollower(widget, PaletteFollower::Kind::warning);
 }
 
 void makeLink(QAbstractButton* button) {

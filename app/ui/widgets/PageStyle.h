@@ -21,6 +21,8 @@ void makeSecondary(QWidget* widget);
 void makeProminent(QAbstractButton* button);
 // A button whose action deletes something.
 void makeDestructive(QAbstractButton* button);
+// Orange text for a problem the user should fix.
+void makeWarning(QWidget* widget);
 // A flat button that reads as a link.
 void makeLink(QAbstractButton* button);
 

@@ -6,6 +6,7 @@
 #include "platform/FeedbackDevice.h"
 #include "platform/InsertionTarget.h"
 #include "platform/LoginItem.h"
+#include "platform/Permissions.h"
 #include "platform/RecordingDevice.h"
 #include "platform/RecordingPanel.h"
 #include "platform/ShortcutKeys.h"
@@ -151,6 +152,29 @@ public:
     bool needsApproval = false; // enabling asks the user first
     bool fail = false;
     int opened = 0;
+};
+
+// A desktop whose answers the test sets; a request grants what `grants` says.
+class FakePermissions : public Permissions {
+public:
+    bool accessibilityEnabled() const override { return accessibility; }
+    bool requestAccessibility() override {
+        ++requests;
+        accessibility = accessibility || grants;
+        return accessibility;
+    }
+    bool microphoneAuthorized() const override { return microphone; }
+    bool requestMicrophone() override {
+        ++requests;
+        return microphone;
+    }
+    void openSettings(const QString& pane) override { opened << pane; }
+
+    bool accessibility = true;
+    bool microphone = true;
+    bool grants = true;
+    int requests = 0;
+    QStringList opened;
 };
 
 class FakeFeedback : public FeedbackDevice {

@@ -47,6 +47,9 @@ Studio& Harness::make(std::function<void(StudioSetup&)> adjust) {
     auto ownedLogin = std::make_unique<FakeLogin>();
     login = ownedLogin.get();
     setup.loginItem = std::move(ownedLogin);
+    auto ownedPermissions = std::make_unique<FakePermissions>();
+    permissions = ownedPermissions.get();
+    setup.permissions = std::move(ownedPermissions);
     auto ownedFeedback = std::make_unique<FakeFeedback>();
     feedback = ownedFeedback.get();
     setup.feedback = std::move(ownedFeedback);

@@ -39,6 +39,7 @@ public:
     FakeKeys* keys = nullptr;
     FakeLogin* login = nullptr;
     FakeFeedback* feedback = nullptr;
+    FakePermissions* permissions = nullptr;
     FlakyKeyStore* keyStore = nullptr;
     std::shared_ptr<TargetLog> target = std::make_shared<TargetLog>();
     std::shared_ptr<PanelLog> panel = std::make_shared<PanelLog>();
