@@ -16,8 +16,11 @@
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -372,6 +375,96 @@ private slots:
         QCOMPARE(audioFiles().size(), 1);
         QVERIFY(m_app.terminate());
         QCOMPARE(audioFiles(), QStringList());
+    }
+
+    // A side modifier alone as the shortcut, held to dictate into a window without an
+    // accessible tree: the text is pasted with that same modifier (Ctrl+V, or Shift+Insert in
+    // xterm), which must neither start a second recording nor leave the key counted as held.
+    void sideModifierAroundPaste_data() {
+        QTest::addColumn<quint32>("code");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("key"); // for xdotool
+        QTest::addColumn<bool>("terminal");
+        QTest::newRow("Left Ctrl, Ctrl+V") << 59u << "Left Ctrl"
+                                           << "Control_L" << false;
+        QTest::newRow("Left Shift, Shift+Insert into xterm") << 56u << "Left Shift"
+                                                             << "Shift_L" << true;
+    }
+    void sideModifierAroundPaste() {
+        QFETCH(quint32, code);
+        QFETCH(QString, name);
+        QFETCH(QString, key);
+        QFETCH(bool, terminal);
+        // One instance at a time: the one the other steps used must be gone.
+        if (m_app.running())
+            QVERIFY(m_app.terminate());
+        Preferences prefs;
+        prefs.onboarded = true;
+        prefs.keyCode = code;
+        prefs.modifiers = 0;
+        prefs.shortcutName = name;
+        HistoryStorage(m_dataDirectory).save(prefs, "settings.json");
+
+        QtTarget window;
+        Xterm xterm;
+        if (terminal) {
+            QVERIFY(xterm.start());
+        } else {
+            QVERIFY(window.start(false));
+            QVERIFY(window.focus(field));
+        }
+        const auto received = [&] { return terminal ? xterm.received() : window.field(field); };
+
+        ParlinoApp app;
+        QVERIFY(app.start(environment()));
+        // Its start-up ends by verifying the key; a request of an earlier, failed row may still
+        // come in first.
+        const auto verified = [this] {
+            const auto& requests = m_fake.requests();
+            return std::any_of(
+                requests.begin(), requests.end(),
+                [](const RecordedRequest& request) { return request.target == "/v1/models"; });
+        };
+        QVERIFY(QTest::qWaitFor(verified, startTimeoutMs));
+        QVERIFY(QTest::qWaitFor([&] { return app.inTray(); }, startTimeoutMs));
+        m_fake.clear();
+        const qsizetype entries = history().size();
+        const auto release = qScopeGuard([&] { xdotool({"keyup", key}); });
+        const auto recording = [&] {
+            return QTest::qWaitFor([&] { return app.overlayText() == "Recording"; }, stepTimeoutMs);
+        };
+
+        answerDictation(edited);
+        QVERIFY(xdotool({"keydown", key}));
+        QVERIFY2(recording(), qPrintable("the overlay says: " + app.overlayText()));
+        QVERIFY(speak());
+        QTest::qWait(300); // the microphone's own latency
+        QVERIFY(xdotool({"keyup", key}));
+        QVERIFY2(
+            QTest::qWaitFor([&] { return received() == edited; }, stepTimeoutMs),
+            qPrintable("received: " + received() + "; the overlay says: " + app.overlayText()));
+
+        // The paste's notice stays until the overlay goes; no recording came after it.
+        const QString pasted = QStringLiteral("Paste sent. A copy is on the clipboard.");
+        QVERIFY(QTest::qWaitFor([&] { return !app.overlayText().isEmpty(); }, stepTimeoutMs));
+        QCOMPARE(app.overlayText(), pasted);
+        QVERIFY2(app.waitForOverlay(false, noticeTimeoutMs),
+                 qPrintable("the overlay says: " + app.overlayText()));
+        QCOMPARE(m_fake.requests().size(), 2);
+        QCOMPARE(history().size(), entries + 1);
+        QCOMPARE(audioFiles(), QStringList());
+        QCOMPARE(received(), edited);
+
+        // Idle, and the key is not taken as still held: the user's next press records again.
+        QVERIFY(xdotool({"keydown", key}));
+        QVERIFY2(recording(), qPrintable("the overlay says: " + app.overlayText()));
+        const QRect button = app.closeButton();
+        QVERIFY(button.isValid());
+        QVERIFY(xdotool({"mousemove", QString::number(button.center().x()),
+                         QString::number(button.center().y()), "click", "1"}));
+        QVERIFY(app.waitForOverlay(false, stepTimeoutMs));
+        QVERIFY(xdotool({"keyup", key}));
+        QCOMPARE(m_fake.requests().size(), 2);
     }
 
     // A new user's first start opens the window, where the setup guide begins, even with a
