@@ -22,6 +22,9 @@
 
 #include <algorithm>
 
+#include "platform/linux/x11/XSupport.h" // after Qt: Xlib's macros clash with it
+#include <X11/keysym.h>
+
 namespace {
 
 const QByteArray apiKey = "sk-e2e-test";
@@ -53,6 +56,38 @@ QByteArray run(const QString& program, const QStringList& arguments, const QByte
 
 bool xdotool(const QStringList& arguments) {
     return run(QStringLiteral("xdotool"), arguments).isEmpty();
+}
+
+// Whether another client holds Alt+Space: grabbing it is then refused.
+bool altSpaceTaken() {
+    const DisplayPtr display = openDisplay();
+    const Window root = DefaultRootWindow(display.get());
+    const int space = XKeysymToKeycode(display.get(), XK_space);
+    XErrorTrap trap(display.get());
+    XGrabKey(display.get(), space, Mod1Mask, root, True, GrabModeAsync, GrabModeAsync);
+    if (trap.failed())
+        return true;
+    XUngrabKey(display.get(), space, Mod1Mask, root);
+    return false;
+}
+
+// The window manager's key bindings, as a desktop that keeps Alt+Space for its window menu has
+// them, or none; applied at once.
+bool bindAltSpaceInWindowManager(bool bound) {
+    QFile rc(qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/openbox/rc.xml"));
+    if (!rc.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    const QByteArray keyboard = bound ? R"(<keybind key="A-space"><action name="ShowMenu">)"
+                                        R"(<menu>client-menu</menu></action></keybind>)"
+                                      : QByteArray();
+    rc.write(R"(<?xml version="1.0" encoding="UTF-8"?>)"
+             R"(<openbox_config xmlns="http://openbox.org/3.4/rc">)"
+             R"(<focus><focusNew>yes</focusNew><followMouse>no</followMouse></focus>)"
+             "<keyboard>" +
+             keyboard + "</keyboard><mouse></mouse></openbox_config>\n");
+    rc.close();
+    return run(QStringLiteral("openbox"), {QStringLiteral("--reconfigure")}).isEmpty() &&
+           QTest::qWaitFor([bound] { return altSpaceTaken() == bound; }, stepTimeoutMs);
 }
 
 // The content of one part of a multipart/form-data body; empty when the part is absent.
@@ -427,6 +462,9 @@ private slots:
         };
         QVERIFY(QTest::qWaitFor(verified, startTimeoutMs));
         QVERIFY(QTest::qWaitFor([&] { return app.inTray(); }, startTimeoutMs));
+        // The key's answer follows its request at once; a press before it would be refused,
+        // as for a user who dictates before the key is verified.
+        QTest::qWait(1000);
         m_fake.clear();
         const qsizetype entries = history().size();
         const auto release = qScopeGuard([&] { xdotool({"keyup", key}); });
@@ -465,6 +503,49 @@ private slots:
         QVERIFY(app.waitForOverlay(false, stepTimeoutMs));
         QVERIFY(xdotool({"keyup", key}));
         QCOMPARE(m_fake.requests().size(), 2);
+    }
+
+    // On a desktop that keeps Alt+Space for itself, the default shortcut gives way to
+    // Ctrl+Shift+Space, which is saved and dictates.
+    void takenDefaultShortcut() {
+        if (m_app.running())
+            QVERIFY(m_app.terminate());
+        Preferences prefs;
+        prefs.onboarded = true;
+        HistoryStorage(m_dataDirectory).save(prefs, "settings.json");
+        QVERIFY(bindAltSpaceInWindowManager(true));
+        const auto unbind = qScopeGuard([] { bindAltSpaceInWindowManager(false); });
+        QtTarget window;
+        QVERIFY(window.start());
+        QVERIFY(window.focus(field));
+
+        ParlinoApp app;
+        QVERIFY(app.start(environment()));
+        QVERIFY(QTest::qWaitFor([&] { return app.inTray(); }, startTimeoutMs));
+        const auto saved = [this] {
+            return HistoryStorage(m_dataDirectory).read<Preferences>("settings.json");
+        };
+        QVERIFY(QTest::qWaitFor([&] { return saved() && saved()->modifiers == 0x1200; },
+                                startTimeoutMs));
+        QCOMPARE(saved()->keyCode, 49u);
+        QCOMPARE(saved()->shortcutName, "Ctrl+Shift+Space");
+        // The key's answer follows its request at once; a press before it would be refused,
+        // as for a user who dictates before the key is verified.
+        QTest::qWait(1000);
+        m_fake.clear();
+
+        answerDictation(edited);
+        const auto release = qScopeGuard([] { xdotool({"keyup", "space", "shift", "ctrl"}); });
+        QVERIFY(xdotool({"keydown", "ctrl+shift+space"}));
+        QVERIFY2(QTest::qWaitFor([&] { return app.overlayText() == "Recording"; }, stepTimeoutMs),
+                 qPrintable("the overlay says: " + app.overlayText()));
+        QVERIFY(speak());
+        QTest::qWait(300); // the microphone's own latency
+        QVERIFY(xdotool({"keyup", "space", "shift", "ctrl"}));
+        QVERIFY2(QTest::qWaitFor([&] { return window.field(field) == edited; }, stepTimeoutMs),
+                 qPrintable("the field reads: " + window.field(field) +
+                            "; the overlay says: " + app.overlayText()));
+        QVERIFY(app.terminate());
     }
 
     // A new user's first start opens the window, where the setup guide begins, even with a
