@@ -177,11 +177,13 @@ QCoro::Task<> Studio::runMeter(CancelToken token) {
 void Studio::finish() {
     if (m_phase != Phase::recording)
         return;
+    // The meter stops first: the device may let the event loop run while it ends, and the
+    // meter must not take a recording ended on purpose for one whose device went away.
+    if (m_timer)
+        m_timer->cancel();
     std::optional<RecordingDevice::Recording> recording = m_capture->end();
     if (!recording || !m_sessionKey)
         return;
-    if (m_timer)
-        m_timer->cancel();
     cancelTapTimeout();
     m_gesture.reset();
     feedback(false);

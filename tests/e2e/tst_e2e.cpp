@@ -229,8 +229,9 @@ private slots:
         QElapsedTimer held;
         held.start();
         QVERIFY2(pressShortcut(), qPrintable("the overlay says: " + m_app.overlayText()));
-        // The overlay is up and the application being dictated into still has the focus.
-        QVERIFY(m_app.overlayWindow());
+        // The overlay is up (the window manager may take a moment to list it) and the
+        // application being dictated into still has the focus.
+        QVERIFY(m_app.waitForOverlay(true, stepTimeoutMs));
         QVERIFY(targetActive());
         // Centred 28 px above the bottom of the work area (the tray's strut is at the top).
         const QRect overlay = m_app.overlayGeometry(), workArea = ParlinoApp::workArea();

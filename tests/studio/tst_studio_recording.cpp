@@ -28,6 +28,24 @@ class RecordingTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // The device may let the event loop run while it stops; the meter then finds it no longer
+    // recording. That is the end the user asked for, not the device going away: the text is
+    // still inserted.
+    void finishingIsNotTheDeviceStopping() {
+        Harness h;
+        h.make();
+        h.change([](Preferences& p) { p.enhancement = false; });
+        h.connect();
+        h->startRecording(false, false);
+        h.recorder->time = 2;
+        h.recorder->whileEnding = [&] { h.clock->advance(0.085); };
+        h->finish();
+        QTRY_COMPARE(h->phase(), Phase::idle);
+        QCOMPARE(h.target->delivered, QStringList{"hello world"});
+        QCOMPARE(h->message(), "Text inserted.");
+        QCOMPARE(h.keys->clears, 0); // nothing took the shortcut for interrupted
+    }
+
     void construction_data() {
         QTest::addColumn<QByteArray>("settings");
         QTest::addColumn<QByteArray>("history");

@@ -66,6 +66,8 @@ std::optional<RecordingDevice::Recording> FakeRecorder::end() {
         return std::nullopt;
     Recording recording{*m_file, time};
     m_file.reset();
+    if (whileEnding)
+        whileEnding();
     return recording;
 }
 

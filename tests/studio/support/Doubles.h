@@ -69,6 +69,9 @@ public:
     bool failStart = false;
     bool failClear = false;
     bool stoppedByItself = false;
+    // Runs inside end(), once the recording is over: a real device may let the event loop run
+    // while it stops.
+    std::function<void()> whileEnding;
     double time = 0;
     double input = 0;
     int starts = 0;
