@@ -83,25 +83,22 @@ private slots:
 
     void briefDates_data() {
         QTest::addColumn<QLocale>("locale");
-        QTest::addColumn<QString>("date");
-        // The weekday of the long format is left out and the month name shortened.
+        QTest::addColumn<QString>("expected");
+        // The weekday of the long format is left out, the month name shortened, and the time
+        // has no seconds even where the locale's short time carries them (C).
         QTest::newRow("US English")
-            << QLocale(QLocale::English, QLocale::UnitedStates) << "Dec 16, 2026";
-        QTest::newRow("Czech") << QLocale(QLocale::Czech) << "16. pro 2026";
-        QTest::newRow("German") << QLocale(QLocale::German) << "16. Dez. 2026";
-        QTest::newRow("French") << QLocale(QLocale::French) << "16 déc. 2026";
-        QTest::newRow("C, whose short time has seconds") << QLocale::c() << "16 Dec 2026";
+            << QLocale(QLocale::English, QLocale::UnitedStates) << "Dec 16, 2026 3:07 PM";
+        QTest::newRow("Czech") << QLocale(QLocale::Czech) << "16. pro 2026 15:07";
+        QTest::newRow("German") << QLocale(QLocale::German) << "16. Dez. 2026 15:07";
+        QTest::newRow("French") << QLocale(QLocale::French) << "16 déc. 2026 15:07";
+        QTest::newRow("C") << QLocale::c() << "16 Dec 2026 15:07";
     }
 
     void briefDates() {
         QFETCH(QLocale, locale);
-        QFETCH(QString, date);
+        QFETCH(QString, expected);
         const QDateTime when(QDate(2026, 12, 16), QTime(15, 7));
-        const QString text = DateText::abbreviated(when, locale);
-        QVERIFY2(text.startsWith(date + ' '), qPrintable(text));
-        QVERIFY2(text.endsWith(QLatin1String("15:07")) || text.endsWith(QLatin1String("PM")),
-                 qPrintable(text));
-        QVERIFY2(!text.contains(QLatin1String(":00")), qPrintable(text)); // no seconds
+        QCOMPARE(DateText::abbreviated(when, locale), expected);
     }
 
     void countedNouns_data() {
