@@ -108,8 +108,13 @@ void HistoryView::retranslate() {
     m_field->setPlaceholderText(m_studio.text("Search transcripts", "Hledat v přepisech"));
     m_field->setAccessibleName(m_field->placeholderText());
     m_deleteAll->setText(m_studio.text("Delete all", "Smazat vše"));
-    filter();
-    m_cards->refreshRows();
+    // Settings change with every keystroke elsewhere (custom instructions): the search runs
+    // again only when its texts need another language.
+    if (m_language != m_studio.prefs().language || m_shown.isEmpty()) {
+        m_language = m_studio.prefs().language;
+        filter();
+    }
+    m_cards->refreshRows(); // headings and whether Reprocess can run follow the settings
 }
 
 void HistoryView::confirmDeleteAll() {

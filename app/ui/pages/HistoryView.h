@@ -46,4 +46,5 @@ private:
     LazyColumn* m_cards;
     QPointer<QMessageBox> m_confirmation;
     bool m_leftPage = false;
+    QString m_language; // of the texts the last search put on the page
 };
