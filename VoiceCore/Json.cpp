@@ -180,6 +180,7 @@ QJsonValue JsonCodec<Preferences>::encode(const Preferences& p) {
     put("copyOnEditFailure", p.copyOnEditFailure, same);
     put("deepgramLanguage", p.deepgramLanguage, same);
     put("keepInMenuBar", p.keepInMenuBar, same);
+    put("microphone", p.microphone, same);
     return o;
 }
 
@@ -210,6 +211,7 @@ Preferences JsonCodec<Preferences>::decode(const QJsonValue& json) {
     p.copyOnEditFailure = r.optionalOf<bool>("copyOnEditFailure", &Reader::asBool);
     p.deepgramLanguage = r.optionalOf<QString>("deepgramLanguage", &Reader::asString);
     p.keepInMenuBar = r.optionalOf<bool>("keepInMenuBar", &Reader::asBool);
+    p.microphone = r.optionalOf<QString>("microphone", &Reader::asString);
 
     p.hold = r.boolean("hold");
     p.keyCode = r.unsigned32("keyCode");

@@ -30,6 +30,7 @@ struct Preferences {
     std::optional<bool> copyOnEditFailure;
     std::optional<QString> deepgramLanguage;
     std::optional<bool> keepInMenuBar;
+    std::optional<QString> microphone; // input device id (QAudioDevice::id()); absent: the default
     bool hold = true;
     quint32 keyCode = 49;     // Space
     quint32 modifiers = 2048; // Option, i.e. Alt

@@ -57,7 +57,7 @@ void firstSample(AudioCapture& capture) {
     for (int run = 0; run < 10; ++run) {
         QElapsedTimer timer;
         timer.start();
-        capture.start();
+        capture.start(QString());
         while (capture.currentTime() == 0 && timer.elapsed() < 3000)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         times.push_back(double(timer.nsecsElapsed()) / 1e6);
@@ -93,7 +93,7 @@ void liveRecording(AudioCapture& capture) {
     QElapsedTimer wall;
     wall.start();
     const double cpuBefore = cpuSeconds();
-    capture.start();
+    capture.start(QString());
     runEvents(5000);
     const auto recording = capture.end();
     const double cpu = cpuSeconds() - cpuBefore;

@@ -19,8 +19,11 @@ public:
     virtual double currentTime() const = 0; // seconds; 0 when idle
     virtual double level() const = 0;       // 0…1; 0 when idle
 
-    // Starts a new recording into a new temporary file; throws when it cannot.
-    virtual void start() = 0;
+    // Starts a new recording into a new temporary file from the input device with that id, or
+    // from the system default when the id is empty or the device is gone (not listed, or it
+    // fails to open). Returns whether the device asked for is the one recording (true for an
+    // empty id); throws when nothing can record.
+    virtual bool start(const QString& input) = 0;
     // Stops the running recording and hands over its file; nothing when none runs.
     virtual std::optional<Recording> end() = 0;
     // Stops the running recording and deletes its file; nothing when none runs.

@@ -129,8 +129,9 @@ void Studio::startRecording(bool hold, bool test) {
 
     m_insertionInterrupted = false;
     m_testing = test;
+    bool choiceUsed = true;
     try {
-        m_capture->start();
+        choiceUsed = m_capture->start(m_prefs.microphone.value_or(QString()));
     } catch (...) {
         announce(text("Could not start the microphone. Check the sound input.",
                       "Mikrofon se nepodařilo spustit. Zkontrolujte vstup zvuku."));
@@ -140,7 +141,12 @@ void Studio::startRecording(bool hold, bool test) {
     if (const auto app = m_target ? m_target->bundleIdentifier() : std::nullopt;
         app && !app->isEmpty())
         update(m_lastApplication, *app, &Studio::lastApplicationChanged);
-    setMessage(QString());
+    setMessage(choiceUsed
+                   ? QString()
+                   : text("The chosen microphone is not connected. Recording from the system "
+                          "default.",
+                          "Zvolený mikrofon není připojen. Nahrává se z výchozího systémového "
+                          "mikrofonu."));
     setElapsed(0);
     setMeter(0);
     setPhase(Phase::recording);

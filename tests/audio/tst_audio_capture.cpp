@@ -1,15 +1,21 @@
 // Recording from a virtual microphone on a private PulseAudio (scripts/with-pulse): speech played
-// into the sink "vsink" is what the default source hears.
+// into the sink "vsink" is what the default source hears. A second microphone "vmic2", hearing
+// only the sink "vsink2", is loaded by the cases that choose an input.
 #include "CaptureFixture.h"
 #include "MediaProbe.h"
 
+#include <QAudioDevice>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QMediaDevices>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
 
 #include <sys/stat.h>
+
+#include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -31,6 +37,30 @@ void checkAudioFile(const QString& file, double duration) {
         qPrintable(QStringLiteral("file %1 s, recorded %2 s").arg(probe.duration).arg(duration)));
 }
 
+// Runs pactl with the arguments; returns what it printed, nothing when it failed.
+std::optional<QByteArray> pactl(const QStringList& arguments) {
+    QProcess process;
+    process.start(QStringLiteral("pactl"), arguments);
+    if (!process.waitForFinished() || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0)
+        return std::nullopt;
+    return process.readAllStandardOutput();
+}
+
+bool listed(const QByteArray& id) {
+    const QList<QAudioDevice> inputs = QMediaDevices::audioInputs();
+    return std::any_of(inputs.cbegin(), inputs.cend(),
+                       [&id](const QAudioDevice& device) { return device.id() == id; });
+}
+
+// Plays the file into the sink and waits until it is over.
+bool play(const QString& sink, const QString& file) {
+    QProcess paplay;
+    paplay.start(QStringLiteral("paplay"), {QStringLiteral("--device=") + sink, file});
+    return paplay.waitForFinished() && paplay.exitStatus() == QProcess::NormalExit &&
+           paplay.exitCode() == 0;
+}
+
 } // namespace
 
 class AudioCaptureTest : public QObject {
@@ -38,6 +68,22 @@ class AudioCaptureTest : public QObject {
 
     QTemporaryDir m_speech;
     QString m_sentence;
+    QString m_word;
+    QList<int> m_modules; // loaded by the running case; cleanup() unloads them
+
+    bool load(const QStringList& arguments) {
+        const auto printed = pactl(QStringList{"load-module"} + arguments);
+        bool ok = false;
+        const int index = printed ? printed->trimmed().toInt(&ok) : -1;
+        if (ok)
+            m_modules << index;
+        return ok;
+    }
+
+    void unloadAll() {
+        while (!m_modules.isEmpty())
+            pactl({"unload-module", QString::number(m_modules.takeLast())});
+    }
 
 private slots:
     void initTestCase() {
@@ -48,7 +94,13 @@ private slots:
                      {"-w", m_sentence, "Please send the quarterly report to the whole team."});
         QVERIFY(espeak.waitForFinished());
         QCOMPARE(espeak.exitCode(), 0);
+        m_word = m_speech.filePath(QStringLiteral("word.wav"));
+        espeak.start(QStringLiteral("espeak-ng"), {"-w", m_word, "Microphone."});
+        QVERIFY(espeak.waitForFinished());
+        QCOMPARE(espeak.exitCode(), 0);
     }
+
+    void cleanup() { unloadAll(); }
 
     void idle() {
         CaptureFixture f;
@@ -66,7 +118,7 @@ private slots:
         f.capture->clearOrphans();
         QElapsedTimer clock;
         clock.start();
-        f.capture->start();
+        QVERIFY(f.capture->start(QString()));
         QVERIFY(f.capture->isRecording());
         const QStringList files = f.files();
         QCOMPARE(files.size(), 1);
@@ -113,10 +165,61 @@ private slots:
         QVERIFY2(maxVolume > -20, qPrintable(QString::number(maxVolume)));
     }
 
+    void chosenInput_data() {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<bool>("unplugged"); // vmic2 is unloaded before the recording starts
+        QTest::addColumn<QString>("sink");   // where the word is played
+        QTest::addColumn<bool>("used");      // what start() returns
+        QTest::addColumn<bool>("heard");
+        QTest::newRow("chosen microphone hears its sink")
+            << "vmic2" << false << "vsink2" << true << true;
+        QTest::newRow("default microphone does not hear it")
+            << QString() << false << "vsink2" << true << false;
+        QTest::newRow("chosen microphone gone: the default records")
+            << "vmic2" << true << "vsink" << false << true;
+    }
+
+    void chosenInput() {
+        QFETCH(QString, input);
+        QFETCH(bool, unplugged);
+        QFETCH(QString, sink);
+        QFETCH(bool, used);
+        QFETCH(bool, heard);
+
+        QVERIFY(load({"module-null-sink", "sink_name=vsink2", "rate=48000", "channels=1"}));
+        QVERIFY(load({"module-remap-source", "source_name=vmic2", "master=vsink2.monitor"}));
+        QTRY_VERIFY(listed("vmic2"));
+        if (unplugged) {
+            unloadAll();
+            QTRY_VERIFY(!listed("vmic2"));
+        }
+
+        CaptureFixture f;
+        f.capture->clearOrphans();
+        QCOMPARE(f.capture->start(input), used);
+        QVERIFY(f.capture->isRecording());
+        QTRY_VERIFY(f.capture->currentTime() > 0.2);
+        QVERIFY(play(sink, m_word));
+        // What the device delivers after the player has finished holds the word's end.
+        const double played = f.capture->currentTime();
+        QTRY_VERIFY(f.capture->currentTime() > played + 0.3);
+        QVERIFY(f.capture->isRecording());
+        const auto recording = f.capture->end();
+        QVERIFY(recording);
+
+        double maxVolume = 0;
+        const QString complaints = MediaProbe::decode(recording->file, &maxVolume);
+        QVERIFY2(complaints.isEmpty(), qPrintable(complaints));
+        if (heard)
+            QVERIFY2(maxVolume > -20, qPrintable(QString::number(maxVolume)));
+        else
+            QVERIFY2(maxVolume < -60, qPrintable(QString::number(maxVolume)));
+    }
+
     void endRightAfterStart() {
         CaptureFixture f;
         f.capture->clearOrphans();
-        f.capture->start();
+        f.capture->start(QString());
         const auto recording = f.capture->end();
         QVERIFY(recording);
         QVERIFY(QFileInfo::exists(recording->file));
@@ -127,9 +230,9 @@ private slots:
     void secondStartIsRefused() {
         CaptureFixture f;
         f.capture->clearOrphans();
-        f.capture->start();
+        f.capture->start(QString());
         const QStringList files = f.files();
-        QVERIFY_THROWS_EXCEPTION(CaptureError, f.capture->start());
+        QVERIFY_THROWS_EXCEPTION(CaptureError, f.capture->start(QString()));
         QVERIFY(f.capture->isRecording());
         QCOMPARE(f.files(), files);
 
@@ -143,7 +246,7 @@ private slots:
     void cancelDeletesTheFile() {
         CaptureFixture f;
         f.capture->clearOrphans();
-        f.capture->start();
+        f.capture->start(QString());
         QTRY_VERIFY(f.capture->currentTime() > 0.2);
         f.capture->cancel();
         QVERIFY(!f.capture->isRecording());
@@ -152,7 +255,7 @@ private slots:
         QVERIFY(!f.capture->end());
 
         // The recorder is ready for the next recording.
-        f.capture->start();
+        f.capture->start(QString());
         QVERIFY(f.capture->isRecording());
         f.capture->cancel();
         QVERIFY(f.files().isEmpty());
@@ -173,7 +276,7 @@ private slots:
             f.capture->clearOrphans();
             QCOMPARE(::chmod(QFile::encodeName(f.folder()).constData(), mode_t(mode)), 0);
         }
-        QVERIFY_THROWS_EXCEPTION(FileError, f.capture->start());
+        QVERIFY_THROWS_EXCEPTION(FileError, f.capture->start(QString()));
         QVERIFY(!f.capture->isRecording());
         QVERIFY(f.files().isEmpty());
         QVERIFY(!f.capture->end());

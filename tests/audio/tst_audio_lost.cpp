@@ -14,7 +14,7 @@ private slots:
         QVERIFY2(qEnvironmentVariableIsSet("PULSE_SERVER"), "run under scripts/with-pulse");
         CaptureFixture f;
         f.capture->clearOrphans();
-        f.capture->start();
+        f.capture->start(QString());
         QTRY_VERIFY(f.capture->currentTime() > 0.4);
 
         QCOMPARE(QProcess::execute(QStringLiteral("pactl"), {QStringLiteral("exit")}), 0);
@@ -33,7 +33,7 @@ private slots:
                      QStringLiteral("file %1 s, recorded %2 s").arg(probe.duration).arg(recorded)));
 
         // Without the server a new recording is refused and leaves nothing behind.
-        QVERIFY_THROWS_EXCEPTION(CaptureError, f.capture->start());
+        QVERIFY_THROWS_EXCEPTION(CaptureError, f.capture->start(QString()));
         QVERIFY(!f.capture->isRecording());
         QCOMPARE(f.files(), QStringList{QFileInfo(recording->file).fileName()});
     }

@@ -37,12 +37,19 @@ class AudioOfflineTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void startWithoutSoundServer_data() {
+        QTest::addColumn<QString>("input");
+        QTest::newRow("default input") << QString();
+        QTest::newRow("chosen input") << QStringLiteral("vmic");
+    }
+
     void startWithoutSoundServer() {
+        QFETCH(QString, input);
         CaptureFixture f;
         f.capture->clearOrphans();
         QVERIFY(!f.capture->authorized());
         try {
-            f.capture->start();
+            f.capture->start(input);
             QFAIL("start() succeeded without a sound server");
         } catch (const CaptureError& error) {
             QVERIFY2(error.detail().startsWith(QLatin1String("No sound server")),

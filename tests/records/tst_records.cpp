@@ -23,7 +23,7 @@ Preferences decodePrefs(const QJsonObject& object) {
 const QStringList optionalKeys{"speechProvider",   "editingProvider",   "enhancement",
                                "shortcutMode",     "doubleTapInterval", "soundFeedback",
                                "haptics",          "autoInsert",        "copyOnEditFailure",
-                               "deepgramLanguage", "keepInMenuBar"};
+                               "deepgramLanguage", "keepInMenuBar",     "microphone"};
 
 const QStringList requiredKeys{"language",  "appearance", "style",   "custom",    "speechModel",
                                "textModel", "hold",       "keyCode", "modifiers", "shortcutName",
@@ -86,6 +86,7 @@ private slots:
         prefs.copyOnEditFailure = true;
         prefs.deepgramLanguage = "cs";
         prefs.keepInMenuBar = false;
+        prefs.microphone = "alsa_input.usb-Blue_Yeti-00.analog-stereo";
         prefs.hold = false;
         prefs.keyCode = 4294967295u;
         prefs.modifiers = 0;
@@ -101,6 +102,7 @@ private slots:
             QVERIFY2(json.contains(key), qPrintable(key));
         QCOMPARE(json.value("speechProvider").toString(), "groq");
         QCOMPARE(json.value("shortcutMode").toString(), "handsFree");
+        QCOMPARE(json.value("microphone").toString(), "alsa_input.usb-Blue_Yeti-00.analog-stereo");
         QCOMPARE(Json::decode<Preferences>(Json::encode(prefs)), prefs);
     }
 
@@ -148,6 +150,7 @@ private slots:
         QTest::newRow("enhancement as number") << "enhancement" << QJsonValue(1);
         QTest::newRow("doubleTapInterval as string") << "doubleTapInterval" << QJsonValue("0.4");
         QTest::newRow("deepgramLanguage as bool") << "deepgramLanguage" << QJsonValue(true);
+        QTest::newRow("microphone as number") << "microphone" << QJsonValue(0);
     }
     void invalidValueFailsWholeRecord() {
         QFETCH(QString, key);
@@ -166,6 +169,7 @@ private slots:
         QVERIFY(!prefs.speechProvider);
         QVERIFY(!prefs.doubleTapInterval);
         QVERIFY(!prefs.keepInMenuBar);
+        QVERIFY(!prefs.microphone);
         QCOMPARE(prefs, Preferences::withLanguages({"en"}));
     }
 

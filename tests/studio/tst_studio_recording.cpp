@@ -200,6 +200,48 @@ private slots:
         QCOMPARE(h->phase(), Phase::idle);
     }
 
+    void chosenMicrophone_data() {
+        QTest::addColumn<QString>("microphone"); // null: none chosen
+        QTest::addColumn<bool>("connected");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("message");
+        const QString usb = QStringLiteral("alsa_input.usb-Blue_Yeti-00.analog-stereo");
+        QTest::newRow("none chosen: the default") << QString() << true << "en" << QString();
+        QTest::newRow("chosen and connected") << usb << true << "en" << QString();
+        QTest::newRow("chosen but missing, en")
+            << usb << false << "en"
+            << "The chosen microphone is not connected. Recording from the system default.";
+        QTest::newRow("chosen but missing, cs")
+            << usb << false << "cs"
+            << "Zvolený mikrofon není připojen. Nahrává se z výchozího systémového mikrofonu.";
+    }
+
+    void chosenMicrophone() {
+        QFETCH(QString, microphone);
+        QFETCH(bool, connected);
+        QFETCH(QString, language);
+        Harness h;
+        h.make();
+        h.change([&](Preferences& p) {
+            p.language = language;
+            p.enhancement = false;
+            if (!microphone.isNull())
+                p.microphone = microphone;
+        });
+        if (!connected)
+            h.recorder->missing << microphone;
+        h.connect();
+        QVERIFY(!h->message().isEmpty()); // the key's verification, which the start replaces
+
+        h->startRecording(false, false);
+        QCOMPARE(h->phase(), Phase::recording);
+        QCOMPARE(h.recorder->inputs, QStringList{microphone}); // none chosen: an empty id
+        QTEST(h->message(), "message");
+        h.clock->advance(0.5);
+        QCOMPARE(h->phase(), Phase::recording);
+        QTEST(h->message(), "message");
+    }
+
     void styleChoice_data() {
         QTest::addColumn<bool>("gmailRule");
         QTest::addColumn<bool>("gmailPage");

@@ -41,8 +41,9 @@ void ManualClock::advance(double seconds) {
     m_now = std::max(m_now, target);
 }
 
-void FakeRecorder::start() {
+bool FakeRecorder::start(const QString& wanted) {
     ++starts;
+    inputs << wanted;
     if (failStart || m_file)
         throw std::runtime_error("no input device");
     QDir().mkpath(m_directory);
@@ -59,6 +60,7 @@ void FakeRecorder::start() {
     }
     m_file = path;
     stoppedByItself = false;
+    return !missing.contains(wanted);
 }
 
 std::optional<RecordingDevice::Recording> FakeRecorder::end() {

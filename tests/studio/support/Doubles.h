@@ -56,7 +56,7 @@ public:
     bool isRecording() const override { return m_file && !stoppedByItself; }
     double currentTime() const override { return m_file ? time : 0; }
     double level() const override { return m_file ? input : 0; }
-    void start() override;
+    bool start(const QString& wanted) override;
     std::optional<Recording> end() override;
     void cancel() override;
     void clearOrphans() override;
@@ -76,6 +76,8 @@ public:
     double input = 0;
     int starts = 0;
     int clears = 0;
+    QStringList inputs;    // the input asked for by each start
+    QSet<QString> missing; // inputs that are not connected: the default records instead
 
 private:
     QString m_directory;

@@ -100,20 +100,44 @@ double AudioCapture::levelForPower(double decibels) {
     return level >= 1 ? 1 : level;
 }
 
-void AudioCapture::start() {
+bool AudioCapture::start(const QString& input) {
     if (m_session)
         throw CaptureError(QStringLiteral("A recording is already running"));
 
-    const QAudioDevice device = QMediaDevices::defaultAudioInput();
-    if (device.isNull()) {
+    const QAudioDevice fallback = QMediaDevices::defaultAudioInput();
+    QAudioDevice chosen;
+    if (!input.isEmpty()) {
+        const QByteArray id = input.toUtf8();
+        for (const QAudioDevice& device : QMediaDevices::audioInputs())
+            if (device.id() == id) {
+                chosen = device;
+                break;
+            }
+    }
+    if (chosen.isNull() && fallback.isNull()) {
         // Without a server Qt sees no devices at all; a server always has at least an output.
         if (QMediaDevices::audioInputs().isEmpty() && QMediaDevices::audioOutputs().isEmpty())
             throw CaptureError(QStringLiteral("No sound server (PulseAudio or PipeWire) answers"));
         throw CaptureError(QStringLiteral("The sound server has no audio input device"));
     }
-    const QAudioFormat format = captureFormat(device);
     AudioDirectory::verify(m_directory);
 
+    if (!chosen.isNull()) {
+        try {
+            m_session = open(chosen);
+            return true;
+        } catch (const CaptureError&) {
+            // A device that went away after it was listed fails here; the default may still work.
+            if (fallback.isNull() || fallback.id() == chosen.id())
+                throw;
+        }
+    }
+    m_session = open(fallback);
+    return input.isEmpty();
+}
+
+std::unique_ptr<AudioCapture::Session> AudioCapture::open(const QAudioDevice& device) {
+    const QAudioFormat format = captureFormat(device);
     auto session = std::make_unique<Session>();
     session->file = QDir(m_directory)
                         .filePath(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() +
@@ -139,7 +163,7 @@ void AudioCapture::start() {
         QFile::remove(file);
         throw;
     }
-    m_session = std::move(session);
+    return session;
 }
 
 std::optional<RecordingDevice::Recording> AudioCapture::end() {

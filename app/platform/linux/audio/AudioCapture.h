@@ -9,8 +9,10 @@
 
 #include <memory>
 
-// The microphone recorder: the default input device, encoded while recording into one
-// "<UUID>.m4a" file per recording in a private temporary folder. Main thread only; needs a
+class QAudioDevice;
+
+// The microphone recorder: the chosen or the default input device, encoded while recording into
+// one "<UUID>.m4a" file per recording in a private temporary folder. Main thread only; needs a
 // running Qt event loop to receive audio.
 class AudioCapture : public QObject, public RecordingDevice {
     Q_OBJECT
@@ -34,7 +36,7 @@ public:
     double currentTime() const override;
     double level() const override;
 
-    void start() override; // throws CaptureError, FileError
+    bool start(const QString& input) override; // throws CaptureError, FileError
     std::optional<Recording> end() override;
     void cancel() override;
     void clearOrphans() override; // throws FileError
@@ -45,6 +47,8 @@ public:
 private:
     struct Session;
 
+    // A session recording from the device; throws CaptureError or FileError.
+    std::unique_ptr<Session> open(const QAudioDevice& device);
     void receive();
     void stateChanged(QAudio::State state);
 
