@@ -18,9 +18,13 @@ constexpr int columnWidth = 860;
 }
 
 MainView::MainView(Studio& studio, QWidget* parent)
-    : QWidget(parent), m_studio(studio), m_sidebar(new Sidebar(studio, this)),
-      m_title(new QLabel(this)), m_pages(new QWidget(this)), m_status(new QWidget(this)),
-      m_statusText(new QLabel(m_status)), m_dismiss(new QToolButton(m_status)) {
+    : MainView(studio, Documents::installed(), parent) {}
+
+MainView::MainView(Studio& studio, Documents documents, QWidget* parent)
+    : QWidget(parent), m_studio(studio), m_documents(std::move(documents)),
+      m_sidebar(new Sidebar(studio, this)), m_title(new QLabel(this)), m_pages(new QWidget(this)),
+      m_status(new QWidget(this)), m_statusText(new QLabel(m_status)),
+      m_dismiss(new QToolButton(m_status)) {
     setObjectName(QStringLiteral("mainView"));
     setWindowTitle(QStringLiteral("Parlino"));
     setMinimumSize(790, 555);
@@ -101,7 +105,7 @@ QWidget* MainView::pageWidget(Page page) {
     const PageEntry& entry = pageEntry(page);
     QWidget* widget = nullptr;
     if (entry.make) {
-        widget = entry.make(PageContext{m_studio, [this] { emit guideRequested(); }});
+        widget = entry.make(PageContext{m_studio, [this] { emit guideRequested(); }, m_documents});
         widget->hide();
         m_pageStack->addWidget(widget);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "studio/Page.h"
+#include "ui/views/Documents.h"
 
 #include <QHash>
 #include <QWidget>
@@ -17,7 +18,9 @@ class Studio;
 class MainView : public QWidget {
     Q_OBJECT
 public:
+    // The pages open the documents the application installed.
     explicit MainView(Studio& studio, QWidget* parent = nullptr);
+    MainView(Studio& studio, Documents documents, QWidget* parent = nullptr);
 
     // The content of a page, made now if it was not yet; null for a page with no content.
     QWidget* pageWidget(Page page);
@@ -37,6 +40,7 @@ private:
     void showMessage();
 
     Studio& m_studio;
+    Documents m_documents;
     Sidebar* m_sidebar;
     QLabel* m_title;
     QWidget* m_pages;

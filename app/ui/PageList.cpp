@@ -1,9 +1,12 @@
 #include "ui/PageList.h"
 
+#include "ui/pages/AppearanceView.h"
 #include "ui/pages/Dashboard.h"
 #include "ui/pages/DictationView.h"
 #include "ui/pages/HistoryView.h"
 #include "ui/pages/ModelsView.h"
+#include "ui/pages/PrivacyView.h"
+#include "ui/pages/SettingsView.h"
 #include "ui/pages/ShortcutsView.h"
 #include "ui/pages/VocabularyView.h"
 
@@ -26,6 +29,14 @@ QWidget* makeDashboard(const PageContext& context) {
     return page;
 }
 
+QWidget* makePrivacy(const PageContext& context) {
+    return new PrivacyView(context.studio, context.documents);
+}
+
+QWidget* makeSettings(const PageContext& context) {
+    return new SettingsView(context.studio, context.documents, context.openGuide);
+}
+
 constexpr std::array entries{
     PageEntry{Page::dashboard, Group::application, Symbol::grid, &makeDashboard},
     PageEntry{Page::dictation, Group::application, Symbol::waveform, &make<DictationView>},
@@ -33,9 +44,9 @@ constexpr std::array entries{
     PageEntry{Page::vocabulary, Group::application, Symbol::book, &make<VocabularyView>},
     PageEntry{Page::models, Group::preferences, Symbol::cpu, &make<ModelsView>},
     PageEntry{Page::shortcuts, Group::preferences, Symbol::keyboard, &make<ShortcutsView>},
-    PageEntry{Page::appearance, Group::preferences, Symbol::halfCircle, nullptr},
-    PageEntry{Page::privacy, Group::preferences, Symbol::hand, nullptr},
-    PageEntry{Page::settings, Group::preferences, Symbol::gear, nullptr},
+    PageEntry{Page::appearance, Group::preferences, Symbol::halfCircle, &make<AppearanceView>},
+    PageEntry{Page::privacy, Group::preferences, Symbol::hand, &makePrivacy},
+    PageEntry{Page::settings, Group::preferences, Symbol::gear, &makeSettings},
 };
 static_assert(entries.size() == RawValues<Page>::names.size(), "every page has one entry");
 

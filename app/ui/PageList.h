@@ -1,6 +1,7 @@
 #pragma once
 
 #include "studio/Page.h"
+#include "ui/views/Documents.h"
 #include "ui/widgets/Symbols.h"
 
 #include <functional>
@@ -13,6 +14,7 @@ class Studio;
 struct PageContext {
     Studio& studio;
     std::function<void()> openGuide; // presents the setup guide
+    Documents documents;             // the privacy policy and the user guide
 };
 
 // One page of the main window: where the sidebar lists it, its symbol, and how it is made. Its

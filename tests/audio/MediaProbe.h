@@ -56,7 +56,10 @@ struct MediaProbe {
         const QString log = QString::fromUtf8(ffmpeg.readAllStandardError());
         static const QRegularExpression max(QStringLiteral("max_volume: (-?[0-9.]+|-inf) dB"));
         const auto match = max.match(log);
-        *maxVolume = match.hasMatch() ? match.captured(1).toDouble() : -1000;
+        // "-inf" is digital silence, which toDouble() would read as 0 dB.
+        *maxVolume = match.hasMatch() && match.captured(1) != QLatin1String("-inf")
+                         ? match.captured(1).toDouble()
+                         : -1000;
         static const QRegularExpression complaint(
             QStringLiteral("^.*\\[(warning|error|fatal|panic)\\].*$"),
             QRegularExpression::MultilineOption);

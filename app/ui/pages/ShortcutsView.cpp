@@ -5,12 +5,11 @@
 #include "ui/widgets/Binding.h"
 #include "ui/widgets/PageStyle.h"
 #include "ui/widgets/SectionBox.h"
+#include "ui/widgets/SegmentedControl.h"
 
-#include <QButtonGroup>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
 #include <QSlider>
 #include <QVBoxLayout>
 
@@ -30,12 +29,11 @@ int intervalSteps(const Preferences& prefs) {
 ShortcutsView::ShortcutsView(Studio& studio, QWidget* parent)
     : QWidget(parent), m_studio(studio), m_section(new SectionBox(QString(), this)),
       m_picker(new ShortcutPicker(studio, m_section)), m_failure(new QLabel(m_section)),
-      m_behaviorLabel(new QLabel(m_section)), m_modes(new QButtonGroup(this)),
-      m_interval(new QWidget(m_section)), m_intervalLabel(new QLabel(m_interval)),
-      m_slider(new QSlider(Qt::Horizontal, m_interval)), m_milliseconds(new QLabel(m_interval)),
-      m_sounds(new QCheckBox(m_section)), m_haptics(new QCheckBox(m_section)),
-      m_autoInsert(new QCheckBox(m_section)), m_keepTranscript(new QCheckBox(m_section)),
-      m_caption(new QLabel(m_section)) {
+      m_behaviorLabel(new QLabel(m_section)), m_modes(nullptr), m_interval(new QWidget(m_section)),
+      m_intervalLabel(new QLabel(m_interval)), m_slider(new QSlider(Qt::Horizontal, m_interval)),
+      m_milliseconds(new QLabel(m_interval)), m_sounds(new QCheckBox(m_section)),
+      m_haptics(new QCheckBox(m_section)), m_autoInsert(new QCheckBox(m_section)),
+      m_keepTranscript(new QCheckBox(m_section)), m_caption(new QLabel(m_section)) {
     setObjectName(QStringLiteral("shortcutsView"));
     m_section->setObjectName(QStringLiteral("shortcutSection"));
     m_failure->setObjectName(QStringLiteral("registrationFailure"));
@@ -91,7 +89,7 @@ ShortcutsView::ShortcutsView(Studio& studio, QWidget* parent)
 
     // Tab follows the reading order: the behaviour buttons were made after the switches.
     QList<QWidget*> order;
-    for (QAbstractButton* segment : m_modes->buttons())
+    for (QAbstractButton* segment : m_modes->segments())
         order << segment;
     order << m_slider << m_sounds << m_haptics << m_autoInsert << m_keepTranscript;
     for (qsizetype i = 1; i < order.size(); ++i)
@@ -113,18 +111,14 @@ QWidget* ShortcutsView::makeBehavior() {
     layout->setSpacing(0);
     layout->addWidget(m_behaviorLabel);
     layout->addSpacing(12);
-    m_modes->setExclusive(true);
+    m_modes = new SegmentedControl(row);
     for (const ShortcutMode mode :
-         {ShortcutMode::hold, ShortcutMode::handsFree, ShortcutMode::toggle}) {
-        auto* segment = new QPushButton(row);
-        segment->setObjectName(QStringLiteral("mode-") + rawValue(mode));
-        segment->setCheckable(true);
-        m_modes->addButton(segment, int(mode));
-        layout->addWidget(segment);
-    }
+         {ShortcutMode::hold, ShortcutMode::handsFree, ShortcutMode::toggle})
+        m_modes->addSegment(int(mode), QStringLiteral("mode-") + rawValue(mode));
+    layout->addWidget(m_modes);
     layout->addStretch(1);
-    m_behaviorLabel->setBuddy(m_modes->buttons().first());
-    connect(m_modes, &QButtonGroup::idClicked, this, [this](int id) {
+    m_behaviorLabel->setBuddy(m_modes->segments().first());
+    connect(m_modes, &SegmentedControl::chosen, this, [this](int id) {
         m_studio.change([id](Preferences& prefs) { prefs.shortcutMode = ShortcutMode(id); });
     });
     return row;
@@ -145,12 +139,11 @@ void ShortcutsView::refresh() {
     const ShortcutMode modes[] = {ShortcutMode::hold, ShortcutMode::handsFree,
                                   ShortcutMode::toggle};
     for (int i = 0; i < 3; ++i) {
-        QAbstractButton* segment = m_modes->button(int(modes[i]));
-        segment->setText(titles[i]);
-        segment->setAccessibleName(m_behaviorLabel->text() + QStringLiteral(": ") + titles[i]);
-        const QSignalBlocker quiet(segment);
-        segment->setChecked(prefs.mode() == modes[i]);
+        m_modes->setText(int(modes[i]), titles[i]);
+        m_modes->segment(int(modes[i]))
+            ->setAccessibleName(m_behaviorLabel->text() + QStringLiteral(": ") + titles[i]);
     }
+    m_modes->setCurrent(int(prefs.mode()));
 
     m_interval->setVisible(prefs.shortcutMode == ShortcutMode::handsFree);
     m_intervalLabel->setText(m_studio.text("Double-tap interval", "Interval dvojstisku"));

@@ -3,11 +3,11 @@
 #include <QWidget>
 
 class QAbstractButton;
-class QButtonGroup;
 class QCheckBox;
 class QLabel;
 class QSlider;
 class SectionBox;
+class SegmentedControl;
 class ShortcutPicker;
 class Studio;
 
@@ -29,7 +29,7 @@ private:
     ShortcutPicker* m_picker;
     QLabel* m_failure;
     QLabel* m_behaviorLabel;
-    QButtonGroup* m_modes;
+    SegmentedControl* m_modes;
     QWidget* m_interval;
     QLabel* m_intervalLabel;
     QSlider* m_slider;

@@ -234,6 +234,18 @@ Shape shape(Symbol symbol) {
         path.lineTo(12, 15.5);
         path.lineTo(18, 9.5);
         break;
+    case Symbol::accessibility:
+        // A figure with open arms in a circle.
+        path.addEllipse(QPointF(12, 12), 9, 9);
+        shape.fill.addEllipse(QPointF(12, 7.3), 1.5, 1.5);
+        path.moveTo(7.5, 10);
+        path.lineTo(16.5, 10);
+        path.moveTo(12, 10);
+        path.lineTo(12, 14);
+        path.lineTo(9.5, 18);
+        path.moveTo(12, 14);
+        path.lineTo(14.5, 18);
+        break;
     }
     return shape;
 }

@@ -34,6 +34,7 @@ enum class Symbol {
     magnifier,
     chevronRight,
     chevronDown,
+    accessibility,
 };
 
 namespace Symbols {
