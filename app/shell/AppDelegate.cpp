@@ -7,6 +7,7 @@
 #include "platform/linux/system/DesktopPermissions.h"
 #include "platform/linux/x11/ShortcutManager.h"
 #include "studio/Studio.h"
+#include "ui/AboutView.h"
 #include "ui/MainView.h"
 #include "ui/SoundFeedback.h"
 #include "ui/TrayMenu.h"
@@ -20,7 +21,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QMessageBox>
 #include <QShortcut>
 
 namespace {
@@ -113,12 +113,11 @@ bool AppDelegate::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void AppDelegate::showAbout() {
-    QMessageBox about(m_window.get());
-    about.setWindowTitle(m_studio->text("About Parlino", "O aplikaci Parlino"));
-    about.setIconPixmap(BrandMark::icon().pixmap(64, 64));
-    about.setText(QStringLiteral("<b>Parlino</b> ") + QCoreApplication::applicationVersion());
-    about.setInformativeText(
-        m_studio->text("Dictation into any application, with the speech provider you choose.",
-                       "Diktování do libovolné aplikace se zvoleným poskytovatelem přepisu."));
-    about.exec();
+    // One window, made when first asked for and kept, so asking again brings it forward.
+    if (!m_about)
+        m_about = std::make_unique<AboutView>(*m_studio);
+    m_about->show();
+    m_about->setWindowState(m_about->windowState() & ~Qt::WindowMinimized);
+    m_about->raise();
+    m_about->activateWindow();
 }

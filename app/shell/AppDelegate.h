@@ -6,6 +6,7 @@
 
 #include <memory>
 
+class AboutView;
 class MainView;
 class SessionWatcher;
 class Studio;
@@ -36,6 +37,7 @@ private:
 
     std::unique_ptr<Studio> m_studio;
     std::unique_ptr<MainView> m_window;
+    std::unique_ptr<AboutView> m_about;
     std::unique_ptr<TrayMenu> m_tray;
     std::unique_ptr<SessionWatcher> m_session;
 };
