@@ -3,6 +3,7 @@
 #include "studio/Studio.h"
 #include "ui/PageList.h"
 #include "ui/Sidebar.h"
+#include "ui/guide/Guide.h"
 #include "ui/widgets/Appearance.h"
 
 #include <QHBoxLayout>
@@ -86,6 +87,7 @@ MainView::MainView(Studio& studio, Documents documents, QWidget* parent)
     m_sidebar->setFixedWidth(188);
 
     connect(m_sidebar, &Sidebar::aboutRequested, this, &MainView::aboutRequested);
+    connect(this, &MainView::guideRequested, this, &MainView::showGuide);
     connect(&m_studio, &Studio::pageChanged, this, &MainView::showPage);
     connect(&m_studio, &Studio::messageChanged, this, &MainView::showMessage);
     connect(&m_studio, &Studio::prefsChanged, this, &MainView::retranslate);
@@ -111,6 +113,21 @@ QWidget* MainView::pageWidget(Page page) {
     }
     m_pageWidgets.insert(page, widget);
     return widget;
+}
+
+Guide* MainView::guide() const {
+    return m_guide;
+}
+
+void MainView::showGuide() {
+    if (m_guide) {
+        m_guide->raise();
+        m_guide->activateWindow();
+        return;
+    }
+    m_guide = new Guide(m_studio, this);
+    connect(m_guide, &QDialog::finished, m_guide, &QObject::deleteLater);
+    m_guide->open();
 }
 
 void MainView::retranslate() {

@@ -4,8 +4,10 @@
 #include "ui/views/Documents.h"
 
 #include <QHash>
+#include <QPointer>
 #include <QWidget>
 
+class Guide;
 class QLabel;
 class QToolButton;
 class QVBoxLayout;
@@ -24,17 +26,20 @@ public:
 
     // The content of a page, made now if it was not yet; null for a page with no content.
     QWidget* pageWidget(Page page);
+    // The setup guide while it is open.
+    Guide* guide() const;
 
 signals:
     void aboutRequested();
-    // The setup guide should be presented: the window came on screen before setup was done, or
-    // a page asked for it.
+    // The setup guide is presented, at its first step: the window came on screen before setup
+    // was done, or a page asked for it.
     void guideRequested();
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void showGuide();
     void retranslate();
     void showPage();
     void showMessage();
@@ -50,4 +55,5 @@ private:
     QLabel* m_statusText;
     QToolButton* m_dismiss;
     QString m_appearance;
+    QPointer<Guide> m_guide;
 };

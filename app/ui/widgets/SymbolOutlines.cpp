@@ -234,6 +234,32 @@ Shape shape(Symbol symbol) {
         path.lineTo(12, 15.5);
         path.lineTo(18, 9.5);
         break;
+    case Symbol::globe:
+        path.addEllipse(QPointF(12, 12), 9, 9);
+        path.addEllipse(QPointF(12, 12), 4, 9);
+        path.moveTo(3, 12);
+        path.lineTo(21, 12);
+        path.moveTo(4.5, 7.5);
+        path.lineTo(19.5, 7.5);
+        path.moveTo(4.5, 16.5);
+        path.lineTo(19.5, 16.5);
+        break;
+    case Symbol::creditCard:
+        path.addRoundedRect(QRectF(3, 5.5, 18, 13), 2, 2);
+        path.moveTo(3, 9.5);
+        path.lineTo(21, 9.5);
+        path.moveTo(6, 15);
+        path.lineTo(10, 15);
+        break;
+    case Symbol::lock:
+        path.addRoundedRect(QRectF(5, 10.5, 14, 10), 2, 2);
+        path.moveTo(8, 10.5);
+        path.lineTo(8, 7.5);
+        path.cubicTo(8, 2.2, 16, 2.2, 16, 7.5);
+        path.lineTo(16, 10.5);
+        path.moveTo(12, 14.5);
+        path.lineTo(12, 16.5);
+        break;
     case Symbol::accessibility:
         // A figure with open arms in a circle.
         path.addEllipse(QPointF(12, 12), 9, 9);

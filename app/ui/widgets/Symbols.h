@@ -35,6 +35,9 @@ enum class Symbol {
     chevronRight,
     chevronDown,
     accessibility,
+    globe,
+    creditCard,
+    lock,
 };
 
 namespace Symbols {
