@@ -1,93 +1,82 @@
 #include "TextProcessing.h"
 
-#include <QHash>
-#include <QRegularExpression>
 #include <QTextBoundaryFinder>
 
-#include <algorithm>
-#include <map>
+#include <unordered_map>
 #include <vector>
 
 namespace TextProcessing {
 
 namespace {
 
-// Case folding that does not depend on the user's locale.
-QString fold(const QString& text) {
-    return text.toCaseFolded();
+// Letters, digits, marks and the underscore: a key matches only where the characters on both
+// sides are none of these. Marks count so that 'jira' stays inside 'jirá' spelt with a mark that
+// NFC cannot compose.
+bool isWordCharacter(char32_t c) {
+    return c == U'_' || QChar::isLetterOrNumber(c) || QChar::isMark(c);
 }
 
-QString wrap(const QString& alternatives) {
-    return QStringLiteral("(?<![\\p{L}\\p{N}_])(?:") + alternatives +
-           QStringLiteral(")(?![\\p{L}\\p{N}_])");
-}
-
-// The keys as one alternation factored into a prefix tree, so the scan at each position follows
-// only the keys that can still match instead of trying every key in turn. Keys that match at one
-// position are prefixes of each other, and a greedy optional tail tries the longer key first:
-// where several keys match, the longest wins, as with a list sorted longest first.
-class KeyTrie {
-public:
-    explicit KeyTrie(const QList<QString>& keys) {
-        m_nodes.emplace_back();
-        for (const QString& key : keys) {
-            std::size_t node = 0;
-            for (const char32_t c : key.toUcs4()) {
-                auto it = m_nodes[node].children.find(c);
-                if (it == m_nodes[node].children.end()) {
-                    m_nodes.emplace_back();
-                    it = m_nodes[node].children.emplace(c, m_nodes.size() - 1).first;
-                }
-                node = it->second;
-            }
-            m_nodes[node].terminal = true;
-        }
-    }
-
-    QString alternatives() const {
-        QString out;
-        append(0, out);
-        return out;
-    }
-
-private:
-    struct Node {
-        std::map<char32_t, std::size_t> children;
-        bool terminal = false;
-    };
-
-    static QString literal(char32_t c) {
-        return QRegularExpression::escape(QString::fromUcs4(&c, 1));
-    }
-
-    void append(std::size_t index, QString& out) const {
-        while (!m_nodes[index].terminal && m_nodes[index].children.size() == 1) {
-            const auto& [c, child] = *m_nodes[index].children.begin();
-            out += literal(c);
-            index = child;
-        }
-        const Node& node = m_nodes[index];
-        if (node.children.empty())
-            return;
-        out += QStringLiteral("(?:");
-        bool first = true;
-        for (const auto& [c, child] : node.children) {
-            if (!first)
-                out += QLatin1Char('|');
-            first = false;
-            out += literal(c);
-            append(child, out);
-        }
-        out += node.terminal ? QStringLiteral(")?") : QStringLiteral(")");
-    }
-
-    std::vector<Node> m_nodes;
+// One code point of an NFC text, case-folded one to one as QString::toCaseFolded does (whatever
+// the user's locale), with where it starts in that text.
+struct Point {
+    char32_t folded;
+    bool word;
+    qsizetype start;
 };
 
-QRegularExpression wholeWordPattern(const QHash<QString, QString>& table) {
-    return QRegularExpression(wrap(KeyTrie(table.keys()).alternatives()),
-                              QRegularExpression::CaseInsensitiveOption);
+// A lone surrogate stays a code point of its own (and no word character) rather than making the
+// whole text unusable.
+std::vector<Point> foldedPoints(QStringView text) {
+    std::vector<Point> points;
+    points.reserve(std::size_t(text.size()));
+    for (qsizetype i = 0; i < text.size();) {
+        char32_t c = text[i].unicode();
+        const qsizetype start = i++;
+        if (QChar::isHighSurrogate(c) && i < text.size() && text[i].isLowSurrogate())
+            c = QChar::surrogateToUcs4(char16_t(c), text[i++].unicode());
+        points.push_back({QChar::toCaseFolded(c), isWordCharacter(c), start});
+    }
+    return points;
 }
+
+QString nfc(const QString& text) {
+    return text.normalized(QString::NormalizationForm_C);
+}
+
+// The folded keys as a prefix tree. Keys that match at one place are prefixes of each other, so
+// one walk from that place meets them all, shortest first; its last hit is the longest.
+class KeyTrie {
+public:
+    // A later key equal to an earlier one takes its place.
+    void insert(const std::vector<Point>& key, const QString* replacement) {
+        int node = 0;
+        for (const Point& point : key) {
+            const auto [edge, added] =
+                m_edges.try_emplace(edgeKey(node, point.folded), int(m_replacements.size()));
+            if (added)
+                m_replacements.push_back(nullptr);
+            node = edge->second;
+        }
+        m_replacements[std::size_t(node)] = replacement;
+    }
+
+    bool isEmpty() const { return m_replacements.size() == 1; }
+
+    // The node after `c`, or -1 when no key continues that way.
+    int next(int node, char32_t c) const {
+        const auto edge = m_edges.find(edgeKey(node, c));
+        return edge == m_edges.end() ? -1 : edge->second;
+    }
+
+    // The replacement of the key ending at the node, or null.
+    const QString* replacement(int node) const { return m_replacements[std::size_t(node)]; }
+
+private:
+    static quint64 edgeKey(int node, char32_t c) { return quint64(node) << 32 | c; }
+
+    std::unordered_map<quint64, int> m_edges;
+    std::vector<const QString*> m_replacements{nullptr}; // per node; the root ends no key
+};
 
 } // namespace
 
@@ -112,33 +101,48 @@ QString graphemePrefix(const QString& text, qsizetype count) {
 }
 
 QString corrected(const QString& text, const QList<Term>& terms) {
-    QHash<QString, QString> table;
+    KeyTrie keys;
     for (const Term& term : terms)
         if (!term.heard.isEmpty())
-            table.insert(fold(term.heard), term.spelling);
-    if (table.isEmpty())
+            keys.insert(foldedPoints(nfc(term.heard)), &term.spelling);
+    if (keys.isEmpty())
         return text;
 
-    const QRegularExpression pattern = wholeWordPattern(table);
-    if (!pattern.isValid())
-        return text;
-
-    // Build the result front to back from the untouched pieces and the replacements; this is
-    // the same as replacing from the last match backwards, in one pass.
+    const QString normal = nfc(text);
+    const std::vector<Point> points = foldedPoints(normal);
+    const std::size_t count = points.size();
     QString result;
-    result.reserve(text.size());
     qsizetype copied = 0;
-    auto matches = pattern.globalMatch(text);
-    while (matches.hasNext()) {
-        const QRegularExpressionMatch match = matches.next();
-        const auto replacement = table.constFind(fold(match.captured()));
-        if (replacement == table.cend())
+    bool replaced = false;
+    for (std::size_t at = 0; at < count;) {
+        if (at > 0 && points[at - 1].word) {
+            ++at;
             continue;
-        result.append(QStringView(text).mid(copied, match.capturedStart() - copied));
+        }
+        // The longest key from here that ends a word.
+        const QString* replacement = nullptr;
+        std::size_t end = at;
+        int node = 0;
+        for (std::size_t i = at; i < count && (node = keys.next(node, points[i].folded)) >= 0;) {
+            ++i;
+            if (keys.replacement(node) && (i == count || !points[i].word)) {
+                replacement = keys.replacement(node);
+                end = i;
+            }
+        }
+        if (!replacement) {
+            ++at;
+            continue;
+        }
+        result.append(QStringView(normal).mid(copied, points[at].start - copied));
         result.append(*replacement);
-        copied = match.capturedEnd();
+        copied = end == count ? normal.size() : points[end].start;
+        at = end;
+        replaced = true;
     }
-    result.append(QStringView(text).mid(copied));
+    if (!replaced)
+        return text;
+    result.append(QStringView(normal).mid(copied));
     return result;
 }
 

@@ -8,7 +8,9 @@
 namespace TextProcessing {
 
 // Replaces every whole-word, case-insensitive occurrence of a term's heard phrase by its
-// spelling, in one scan of the text; the longest phrase wins where several match.
+// spelling, in one scan of the text; the longest phrase wins where several match, the later
+// term where two phrases fold alike. Text and phrases are compared in NFC; a text in which
+// something was replaced comes back in NFC, any other text as it was.
 QString corrected(const QString& text, const QList<Term>& terms);
 
 // The number of pieces between Unicode whitespace.

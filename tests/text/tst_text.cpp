@@ -1,7 +1,9 @@
+#include "CorrectedReference.h"
 #include "Instructions.h"
 #include "OpenAI.h"
 #include "TextProcessing.h"
 
+#include <QRandomGenerator>
 #include <QTest>
 
 using Terms = QList<Term>;
@@ -56,11 +58,17 @@ private slots:
                      Term("OpenAI", "open ai"), Term("Opera", "opera")}
             << "open ai api, open ai apix, opera open"
             << "OpenAI API, OpenAI apix, Opera Open";
-        Terms huge; // a pattern the regex engine cannot compile leaves the text as it is
+        Terms chain; // 300 keys, each a prefix of the next
         for (int n = 1; n <= 300; ++n)
-            huge.append(Term(QString("x%1").arg(n), QString(n, 'a')));
-        QTest::newRow("pattern too large") << huge << "aaa a"
-                                           << "aaa a";
+            chain.append(Term(QString("x%1").arg(n), QString(n, 'a')));
+        QTest::newRow("300 nested prefixes")
+            << chain << "aaa a " + QString(300, 'a') + ' ' + QString(301, 'a')
+            << "x3 x1 x300 " + QString(301, 'a');
+        Terms many;
+        for (int n = 0; n < 5000; ++n)
+            many.append(Term(QString("Term%1").arg(n), QString("heard%1 word").arg(n)));
+        QTest::newRow("5,000 terms") << many << "heard0 word, heard4999 word, heard2500 words"
+                                     << "Term0, Term4999, heard2500 words";
         QTest::newRow("metacharacters are literal")
             << Terms{Term("Q.js", "q.js")} << "try q.js now, not qxjs"
             << "try Q.js now, not qxjs";
@@ -88,12 +96,80 @@ private slots:
                                   << "unchanged";
         QTest::newRow("emoji around") << Terms{Term("Rust", "rust")} << "🦀rust🦀"
                                       << "🦀Rust🦀";
+
+        const Terms horse{Term("Kůň", "kůň")};
+        QTest::newRow("decomposed text, composed heard phrase") << horse << "ku\u030An\u030C běží"
+                                                                << "Kůň běží";
+        QTest::newRow("composed text, decomposed heard phrase")
+            << Terms{Term("Kůň", "ku\u030An\u030C")} << "KŮŇ běží"
+            << "Kůň běží";
+        QTest::newRow("decomposed letter after is a word character") << jira << "jira\u0301"
+                                                                     << "jira\u0301";
+        QTest::newRow("combining mark after is a word character") << jira << "jira\u20DD jira\u0331"
+                                                                  << "jira\u20DD jira\u0331";
+        QTest::newRow("combining mark before is a word character") << jira << "x \u0301jira"
+                                                                   << "x \u0301jira";
+        QTest::newRow("underscore before is a word character") << jira << "x_jira"
+                                                               << "x_jira";
+        QTest::newRow("byte order mark inside a heard phrase")
+            << Terms{Term("Jira", "jira"), Term("JX", "jira\uFEFF x")} << "jira\uFEFF x, jira x"
+            << "JX, Jira x";
+        const QString nulDigit = QString("x") + QChar(0) + '1';
+        QTest::newRow("NUL then a digit in a heard phrase")
+            << Terms{Term("X", "x"), Term("Y", nulDigit)} << "x\u0001 " + nulDigit << "X\u0001 Y";
+        const QChar high(0xD800), low(0xDC00);
+        QTest::newRow("lone surrogates in the text")
+            << jira << "jira " + QString(high) + " jira" + low
+            << "Jira " + QString(high) + " Jira" + low;
     }
     void corrected() {
         QFETCH(Terms, terms);
         QFETCH(QString, text);
         QFETCH(QString, expected);
         QCOMPARE(TextProcessing::corrected(text, terms), expected);
+    }
+
+    // Against the naive reference over many small generated cases. Each case draws on a few
+    // pieces of the reference's alphabet and copies heard phrases into its text, so that keys
+    // share prefixes, fold alike and sit next to each other.
+    void correctedAgreesWithReference() {
+        QRandomGenerator random(2026);
+        const auto below = [&random](int bound) { return int(random.bounded(bound)); };
+        const char space = 4; // " " in the alphabet
+        const char fieldEnd = char(0xFF), unit = char(0xFE);
+        for (int round = 0; round < 20000; ++round) {
+            QByteArray palette(below(2) ? 1 : 0, space);
+            for (int n = 1 + below(4); n > 0; --n)
+                palette += char(below(CorrectedReference::alphabetSize()));
+            const auto pieces = [&](int most) {
+                QByteArray bytes;
+                for (int n = below(most + 1); n > 0; --n) {
+                    if (below(20) == 0)
+                        bytes.append(unit).append(char(below(256))).append(char(below(256)));
+                    else
+                        bytes += palette[below(int(palette.size()))];
+                }
+                return bytes;
+            };
+
+            QList<QByteArray> heards;
+            QByteArray terms;
+            for (int n = 1 + below(5); n > 0; --n) {
+                heards << pieces(4);
+                terms += fieldEnd + heards.back() + fieldEnd + pieces(2);
+            }
+            QByteArray text;
+            for (int n = below(9); n > 0; --n)
+                text += below(2) ? heards[below(int(heards.size()))] : pieces(2);
+
+            const QByteArray bytes = text + terms;
+            const auto input = CorrectedReference::decode(bytes);
+            const QString fast = TextProcessing::corrected(input.text, input.terms);
+            const QString plain = CorrectedReference::corrected(input.text, input.terms);
+            if (fast != plain)
+                qWarning() << "round" << round << "bytes" << bytes.toHex();
+            QCOMPARE(fast, plain);
+        }
     }
 
     void words_data() {
