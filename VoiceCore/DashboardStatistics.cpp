@@ -4,6 +4,7 @@
 
 #include <QtNumeric>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -14,12 +15,14 @@ DashboardStatistics DashboardStatistics::of(const QList<Entry>& entries) {
         if (qAddOverflow(statistics.words, qint64(TextProcessing::words(entry.output)),
                          &statistics.words))
             statistics.words = std::numeric_limits<qint64>::max();
-        statistics.seconds += entry.duration;
+        // A history edited by hand may hold a negative duration; it must not add time saved.
+        if (entry.duration > 0)
+            statistics.seconds += entry.duration;
     }
     const double minutes =
         std::round(double(statistics.words) / typedWordsPerMinute - statistics.seconds / 60);
-    // Positive and at most words / 40, so it always fits; anything else (including a history
-    // edited by hand into an absurd duration) shows as nothing saved.
-    statistics.minutesSaved = minutes > 0 ? qint64(minutes) : 0;
+    // Converting a double beyond qint64 is undefined; no real history comes near this bound.
+    constexpr double largest = 0x1p62;
+    statistics.minutesSaved = minutes > 0 ? qint64(std::min(minutes, largest)) : 0;
     return statistics;
 }

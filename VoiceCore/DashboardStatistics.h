@@ -11,7 +11,7 @@ struct DashboardStatistics {
 
     qint64 dictations = 0;
     qint64 words = 0;   // of the delivered (edited) texts
-    double seconds = 0; // of recorded audio
+    double seconds = 0; // of recorded audio; only positive durations count
     // Typing time of the words less the time spent dictating, rounded half away from zero,
     // never below 0.
     qint64 minutesSaved = 0;
