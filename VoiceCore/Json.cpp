@@ -19,12 +19,14 @@ QJsonObject object(const QJsonValue& json, const char* record) {
     return json.toObject();
 }
 
-// Reads one key of an object; `required` keys must be present and not null.
+// Reads one key of an object; `required` keys must be present and not null. Remembers the keys
+// it was asked for, so that the others can be kept.
 class Reader {
 public:
     explicit Reader(QJsonObject object) : m_object(std::move(object)) {}
 
     QJsonValue required(const QString& key) const {
+        m_known.append(key);
         const QJsonValue value = m_object.value(key);
         if (value.isUndefined() || value.isNull())
             fail(key, "required key is missing");
@@ -32,6 +34,7 @@ public:
     }
 
     std::optional<QJsonValue> optional(const QString& key) const {
+        m_known.append(key);
         const QJsonValue value = m_object.value(key);
         if (value.isUndefined() || value.isNull())
             return std::nullopt;
@@ -91,8 +94,17 @@ public:
         return *parsed;
     }
 
+    // The keys of the object that none of the above was asked for.
+    QJsonObject unread() const {
+        QJsonObject rest = m_object;
+        for (const QString& key : std::as_const(m_known))
+            rest.remove(key);
+        return rest;
+    }
+
 private:
     QJsonObject m_object;
+    mutable QStringList m_known;
 };
 
 QJsonValue finite(double value, const char* key) {
@@ -181,6 +193,9 @@ QJsonValue JsonCodec<Preferences>::encode(const Preferences& p) {
     put("deepgramLanguage", p.deepgramLanguage, same);
     put("keepInMenuBar", p.keepInMenuBar, same);
     put("microphone", p.microphone, same);
+    for (auto it = p.unknownKeys.constBegin(); it != p.unknownKeys.constEnd(); ++it)
+        if (!o.contains(it.key()))
+            o.insert(it.key(), it.value());
     return o;
 }
 
@@ -231,6 +246,7 @@ Preferences JsonCodec<Preferences>::decode(const QJsonValue& json) {
 
     p.gmail = r.boolean("gmail");
     p.terms = JsonCodec<QList<Term>>::decode(r.required("terms"));
+    p.unknownKeys = r.unread();
     return p;
 }
 

@@ -4,6 +4,7 @@
 #include "Style.h"
 #include "Term.h"
 
+#include <QJsonObject>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -40,6 +41,9 @@ struct Preferences {
     QMap<QString, Style> rules = defaultRules();
     bool gmail = false;
     QList<Term> terms;
+    // The keys of a newer version's file that this version does not know (never one of the
+    // above), written back as they were read.
+    QJsonObject unknownKeys;
 
     bool operator==(const Preferences&) const = default;
 

@@ -160,16 +160,31 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(DecodingError, decodePrefs(json));
     }
 
-    void nullOptionalIsAbsentAndUnknownKeysAreIgnored() {
+    // Keys of a newer version are kept for the next save. A known optional that is null is
+    // absent and not kept, so that clearing it stays cleared.
+    void unknownKeysAreKeptAndNullOptionalsAreAbsent() {
         QJsonObject json = encodedDefaults();
         for (const QString& key : optionalKeys)
             json.insert(key, QJsonValue::Null);
-        json.insert("someFutureSetting", 42);
-        const Preferences prefs = decodePrefs(json);
+        const QJsonObject future{{"someFutureSetting", 42},
+                                 {"futureList", QJsonArray{"a", QJsonValue::Null}},
+                                 {"futureNull", QJsonValue::Null}};
+        for (auto it = future.constBegin(); it != future.constEnd(); ++it)
+            json.insert(it.key(), it.value());
+
+        Preferences prefs = decodePrefs(json);
         QVERIFY(!prefs.speechProvider);
         QVERIFY(!prefs.doubleTapInterval);
         QVERIFY(!prefs.keepInMenuBar);
         QVERIFY(!prefs.microphone);
+        QCOMPARE(prefs.unknownKeys, future);
+
+        QJsonObject expected = encodedDefaults();
+        for (auto it = future.constBegin(); it != future.constEnd(); ++it)
+            expected.insert(it.key(), it.value());
+        QCOMPARE(JsonCodec<Preferences>::encode(prefs).toObject(), expected);
+
+        prefs.unknownKeys = {};
         QCOMPARE(prefs, Preferences::withLanguages({"en"}));
     }
 
