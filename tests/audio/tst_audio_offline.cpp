@@ -63,9 +63,23 @@ private slots:
         f.capture->cancel();
     }
 
+    // Per user: in the session's own runtime folder, or, in the temp folder every user shares,
+    // under a name with the user id, so that one user's folder never stands in another's way.
+    void folderIsCreatedPrivate_data() {
+        QTest::addColumn<CaptureFixture::Runtime>("runtime");
+        QTest::addColumn<QString>("name");
+        const QString shared = QStringLiteral("tmp/com.kestrune.Parlino.audio-%1").arg(::geteuid());
+        QTest::newRow("runtime folder")
+            << CaptureFixture::Runtime::Private << QStringLiteral("run/com.kestrune.Parlino.audio");
+        QTest::newRow("no runtime folder") << CaptureFixture::Runtime::Unset << shared;
+        QTest::newRow("empty runtime folder") << CaptureFixture::Runtime::Empty << shared;
+        QTest::newRow("relative runtime folder") << CaptureFixture::Runtime::Relative << shared;
+    }
     void folderIsCreatedPrivate() {
-        CaptureFixture f;
-        QCOMPARE(f.folder(), f.temp.filePath(QStringLiteral("com.kestrune.Parlino.audio")));
+        QFETCH(CaptureFixture::Runtime, runtime);
+        QFETCH(QString, name);
+        CaptureFixture f(runtime);
+        QCOMPARE(f.folder(), f.temp.filePath(name));
         QVERIFY(!QFileInfo::exists(f.folder()));
         f.capture->clearOrphans();
         QCOMPARE(modeOf(f.folder()), mode_t(0700));
@@ -97,7 +111,7 @@ private slots:
 
     void foreignFolderIsRefused() {
         QFETCH(QString, kind);
-        CaptureFixture f;
+        CaptureFixture f(CaptureFixture::Runtime::Unset); // in the temp folder others can write to
         const QByteArray folder = QFile::encodeName(f.folder());
         const QString elsewhere = f.temp.filePath(QStringLiteral("elsewhere"));
         QVERIFY(QDir().mkdir(elsewhere));

@@ -20,7 +20,7 @@ class AudioCapture : public QObject, public RecordingDevice {
 public:
     using CaptureError = ::CaptureError;
 
-    // The folder is <temp>/com.kestrune.Parlino.audio; clearOrphans() creates it.
+    // The folder is AudioDirectory::defaultPath(); clearOrphans() creates it.
     explicit AudioCapture(QObject* parent = nullptr);
     // Releases a running recording without finishing or deleting its file.
     ~AudioCapture() override;

@@ -42,7 +42,14 @@ mode_t ownedDirectoryMode(const QString& path) {
 namespace AudioDirectory {
 
 QString defaultPath() {
-    return QDir(QDir::tempPath()).filePath(AppIdentity::identifier() + QStringLiteral(".audio"));
+    // The runtime folder belongs to the session's user alone. The temp folder is shared by every
+    // user of the computer: there the name carries the user id, or the first user's folder would
+    // be refused to everybody else. A relative runtime folder is invalid and ignored.
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime))
+        return QDir(runtime).filePath(AppIdentity::identifier() + QStringLiteral(".audio"));
+    return QDir(QDir::tempPath())
+        .filePath(AppIdentity::identifier() + QStringLiteral(".audio-%1").arg(::geteuid()));
 }
 
 bool isRecordingName(const QString& name) {
