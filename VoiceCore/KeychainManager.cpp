@@ -7,6 +7,9 @@
 #include <QByteArray>
 
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -101,10 +104,12 @@ int statusOf(const GError* error) {
 }
 
 // Service and D-Bus messages name the failed call; none of them carries the secret.
+std::string messageOf(const ErrorSlot& error) {
+    return error ? error.get()->message : "failed without a reason";
+}
+
 [[noreturn]] void fail(const ErrorSlot& error, const char* action, int status) {
-    const GError* raw = error.get();
-    throw Failure(status,
-                  std::string(action) + ": " + (raw ? raw->message : "failed without a reason"));
+    throw Failure(status, std::string(action) + ": " + messageOf(error));
 }
 
 [[noreturn]] void fail(const ErrorSlot& error, const char* action) {
@@ -237,10 +242,11 @@ void KeychainManager::save(const QString& key) const {
     const QByteArray bytes = key.toUtf8();
     const Value value(secret_value_new(bytes.constData(), bytes.size(), "text/plain"));
     const ItemList items =
-        search(service.get(), query.get(), SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK);
+        search(service.get(), query.get(),
+               SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS);
 
-    ErrorSlot error;
     if (items.empty()) {
+        ErrorSlot error;
         if (!secret_service_store_sync(service.get(), schema(), query.get(),
                                        SECRET_COLLECTION_DEFAULT, label().toUtf8().constData(),
                                        value.get(), nullptr, error.out()))
@@ -249,17 +255,53 @@ void KeychainManager::save(const QString& key) const {
         return;
     }
 
-    // Like the one keychain item per service and account: the value of the existing item is
-    // replaced, and duplicates another tool may have left are removed, so that the next read
-    // cannot return an older key.
-    SecretItem* item = items.first();
-    if (secret_item_get_locked(item))
-        throw Failure(Locked, "save: the item is locked");
-    if (!secret_item_set_secret_sync(item, value.get(), nullptr, error.out()))
-        fail(error, "replace");
-    for (GList* other = items.list()->next; other; other = other->next)
-        if (!secret_item_delete_sync(SECRET_ITEM(other->data), nullptr, error.out()))
-            fail(error, "remove duplicate");
+    // Like the one keychain item per service and account: every item another tool may have left
+    // gets the new key, so that no read can return an older one, and the duplicates are removed.
+    // Nothing is changed before each item is known to be unlocked with its key at hand, so that
+    // a failure part-way can put the previous keys back.
+    std::vector<std::pair<SecretItem*, Value>> previous;
+    std::size_t locked = 0;
+    for (GList* entry = items.list(); entry; entry = entry->next) {
+        SecretItem* item = SECRET_ITEM(entry->data);
+        if (secret_item_get_locked(item)) {
+            ++locked;
+            continue;
+        }
+        Value old(secret_item_get_secret(item));
+        if (!old)
+            throw Failure(ServiceError,
+                          "save: the service returned no secret of an item; nothing was changed");
+        previous.emplace_back(item, std::move(old));
+    }
+    const std::string count = std::to_string(previous.size() + locked);
+    if (locked > 0)
+        throw Failure(Locked, "save: " + std::to_string(locked) + " of " + count +
+                                  " items are locked; nothing was changed");
+
+    for (std::size_t done = 0; done < previous.size(); ++done) {
+        ErrorSlot error;
+        if (secret_item_set_secret_sync(previous[done].first, value.get(), nullptr, error.out()))
+            continue;
+        std::string detail = "replace: " + messageOf(error);
+        std::size_t restored = 0;
+        for (std::size_t i = 0; i < done; ++i) {
+            ErrorSlot undo;
+            if (secret_item_set_secret_sync(previous[i].first, previous[i].second.get(), nullptr,
+                                            undo.out()))
+                ++restored;
+            else
+                detail += "; restore: " + messageOf(undo);
+        }
+        if (restored == done)
+            throw Failure(statusOf(error.get()), detail + "; nothing was changed");
+        throw Failure(PartlySaved, detail + "; " + std::to_string(done - restored) + " of " +
+                                       count + " items hold the new key, the others the old one");
+    }
+
+    // Every item holds the new key by now: a duplicate that cannot be removed does no harm, and
+    // the next save tries again.
+    for (std::size_t i = 1; i < previous.size(); ++i)
+        secret_item_delete_sync(previous[i].first, nullptr, nullptr);
 }
 
 void KeychainManager::remove() const {

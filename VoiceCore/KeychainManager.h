@@ -25,6 +25,7 @@ public:
         NoCollection = 4, // there is no default collection to store into
         ServiceError = 5, // any other error of the service or of D-Bus
         NotText = 6,      // the stored secret is not UTF-8 text
+        PartlySaved = 7,  // a failed save could not put every previous key back
     };
 
     // A failed keyring operation. Its text names the cause for a developer and never contains
@@ -49,8 +50,11 @@ public:
     QString account() const { return m_account; }
 
     std::optional<QString> read() const; // nothing when there is no item
-    void save(const QString& key) const; // replaces the value of the one item, or adds it
-    void remove() const;                 // a missing item is success
+    // Replaces the value of the one item, or adds it. Duplicates other tools left get the new
+    // value and are removed; when one of them cannot take it, the save fails and every item keeps
+    // its value (PartlySaved only when even that was refused).
+    void save(const QString& key) const;
+    void remove() const; // a missing item is success
 
 private:
     KeychainManager(QString service, QString account);

@@ -4,7 +4,10 @@
 #include "KeychainManager.h"
 
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -48,12 +51,26 @@ QStringList labels(const QString& account) {
     return found;
 }
 
+// The secrets of every item with this service and account, sorted, seen by another program.
+QByteArrayList storedSecrets(const QString& account) {
+    const Run run = secretTool({"search", "--all", "service", service, "account", account});
+    QByteArrayList found;
+    for (const QByteArray& line : run.out.split('\n'))
+        if (line.startsWith("secret = "))
+            found.append(line.mid(9));
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+// Into the default collection, or into another one, such as GNOME Keyring's "session" (in memory,
+// never locked).
 void storeFromOutside(const QString& account, const QByteArray& secret,
-                      const QStringList& extraAttributes = {}) {
+                      const QStringList& extraAttributes = {}, const QString& collection = {}) {
+    QStringList arguments{"store", "--label=stored elsewhere"};
+    if (!collection.isEmpty())
+        arguments << "--collection=" + collection;
     const Run run = secretTool(
-        QStringList{"store", "--label=stored elsewhere", "service", service, "account", account} +
-            extraAttributes,
-        secret);
+        arguments + QStringList{"service", service, "account", account} + extraAttributes, secret);
     QVERIFY2(run.exitCode == 0, run.err.constData());
 }
 
@@ -89,7 +106,7 @@ public:
     // Object paths of the items in a collection that have these attributes.
     QStringList itemsIn(const QString& collection, const QString& account) {
         GVariant* reply = call(collection.toUtf8().constData(), "org.freedesktop.Secret.Collection",
-                               "SearchItems", searchAttributes(account));
+                               "SearchItems", g_variant_new("(@a{ss})", attributes(account)));
         QStringList paths;
         if (!reply)
             return paths;
@@ -113,40 +130,90 @@ public:
         return reply != nullptr;
     }
 
-    // GNOME Keyring's own unlock with the password, which needs no prompt; the secret travels
-    // in a "plain" session of this connection.
+    // GNOME Keyring's own unlock with the password, which needs no prompt. Secrets travel in a
+    // "plain" session of this connection.
     bool unlock(const QString& collection, const QByteArray& password) {
-        GVariant* opened =
-            call("/org/freedesktop/secrets", "org.freedesktop.Secret.Service", "OpenSession",
-                 g_variant_new("(sv)", "plain", g_variant_new_string("")));
-        if (!opened)
-            return false;
-        GVariant* output = nullptr;
-        const gchar* session = nullptr;
-        g_variant_get(opened, "(v&o)", &output, &session);
-        GVariant* secret = g_variant_new(
-            "(o@ay@ays)", session, g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, "", 0, 1),
-            g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, password.constData(), password.size(),
-                                      1),
-            "text/plain");
-        GVariant* reply = call(
-            "/org/freedesktop/secrets", "org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface",
-            "UnlockWithMasterPassword",
-            g_variant_new("(o@(oayays))", collection.toUtf8().constData(), secret));
-        g_variant_unref(output);
-        g_variant_unref(opened);
+        GVariant* reply = withSecret(password, [&](GVariant* secret) {
+            return call("/org/freedesktop/secrets", guiltRidden, "UnlockWithMasterPassword",
+                        g_variant_new("(o@(oayays))", collection.toUtf8().constData(), secret));
+        });
         if (reply)
             g_variant_unref(reply);
         return reply != nullptr;
     }
 
+    // A new collection with a password, made without a prompt the same way; its object path.
+    QString createCollection(const QString& label, const QByteArray& password) {
+        GVariantBuilder properties;
+        g_variant_builder_init(&properties, G_VARIANT_TYPE("a{sv}"));
+        g_variant_builder_add(&properties, "{sv}", "org.freedesktop.Secret.Collection.Label",
+                              g_variant_new_string(label.toUtf8().constData()));
+        GVariant* reply = withSecret(password, [&](GVariant* secret) {
+            return call("/org/freedesktop/secrets", guiltRidden, "CreateWithMasterPassword",
+                        g_variant_new("(a{sv}@(oayays))", &properties, secret));
+        });
+        if (!reply)
+            return {};
+        const gchar* path = nullptr;
+        g_variant_get(reply, "(&o)", &path);
+        const QString result = QString::fromUtf8(path);
+        g_variant_unref(reply);
+        return result;
+    }
+
+    // An item of this service and account in any unlocked collection; its object path.
+    QString store(const QString& collection, const QString& account, const QByteArray& secret) {
+        GVariantBuilder properties;
+        g_variant_builder_init(&properties, G_VARIANT_TYPE("a{sv}"));
+        g_variant_builder_add(&properties, "{sv}", "org.freedesktop.Secret.Item.Label",
+                              g_variant_new_string("stored elsewhere"));
+        g_variant_builder_add(&properties, "{sv}", "org.freedesktop.Secret.Item.Attributes",
+                              attributes(account));
+        GVariant* reply = withSecret(secret, [&](GVariant* value) {
+            return call(collection.toUtf8().constData(), "org.freedesktop.Secret.Collection",
+                        "CreateItem",
+                        g_variant_new("(a{sv}@(oayays)b)", &properties, value, FALSE));
+        });
+        if (!reply)
+            return {};
+        const gchar* path = nullptr;
+        const gchar* prompt = nullptr;
+        g_variant_get(reply, "(&o&o)", &path, &prompt);
+        const QString result = QString::fromUtf8(path);
+        g_variant_unref(reply);
+        return result;
+    }
+
 private:
-    static GVariant* searchAttributes(const QString& account) {
+    static constexpr const char* guiltRidden =
+        "org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface";
+
+    // Calls `use` with the bytes as a secret of a "plain" session of this connection.
+    template <typename Use> GVariant* withSecret(const QByteArray& bytes, Use use) {
+        GVariant* opened =
+            call("/org/freedesktop/secrets", "org.freedesktop.Secret.Service", "OpenSession",
+                 g_variant_new("(sv)", "plain", g_variant_new_string("")));
+        if (!opened)
+            return nullptr;
+        GVariant* output = nullptr;
+        const gchar* session = nullptr;
+        g_variant_get(opened, "(v&o)", &output, &session);
+        GVariant* secret = g_variant_new(
+            "(o@ay@ays)", session, g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, "", 0, 1),
+            g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, bytes.constData(), bytes.size(), 1),
+            "text/plain");
+        GVariant* reply = use(secret);
+        g_variant_unref(output);
+        g_variant_unref(opened);
+        return reply;
+    }
+
+    static GVariant* attributes(const QString& account) {
         GVariantBuilder builder;
         g_variant_builder_init(&builder, G_VARIANT_TYPE("a{ss}"));
         g_variant_builder_add(&builder, "{ss}", "service", service.toUtf8().constData());
         g_variant_builder_add(&builder, "{ss}", "account", account.toUtf8().constData());
-        return g_variant_new("(a{ss})", &builder);
+        return g_variant_builder_end(&builder);
     }
 
     GVariant* call(const char* path, const char* interface, const char* method, GVariant* args) {
@@ -247,16 +314,66 @@ private slots:
         QCOMPARE(lookup("deepgram-api"), QByteArray("inside"));
     }
 
+    // Two items under the same service and account, as other tools can leave them.
+    void saveLeavesASingleItem_data() {
+        QTest::addColumn<QString>("collection"); // of the second item
+        QTest::newRow("same collection") << QString();
+        QTest::newRow("another collection") << QStringLiteral("session");
+    }
     void saveLeavesASingleItem() {
-        // Two items under the same service and account, as other tools can leave them.
+        QFETCH(QString, collection);
         storeFromOutside("openai-api", "old one", {"origin", "a"});
-        storeFromOutside("openai-api", "old two", {"origin", "b"});
+        storeFromOutside("openai-api", "old two", {"origin", "b"}, collection);
         QCOMPARE(labels("openai-api").size(), 2);
 
         manager().save("new");
-        QCOMPARE(labels("openai-api").size(), 1);
-        QCOMPARE(lookup("openai-api"), QByteArray("new"));
+        QCOMPARE(storedSecrets("openai-api"), QByteArrayList{"new"});
         QCOMPARE(manager().read(), "new");
+    }
+
+    // A duplicate in a collection that stays locked can be neither replaced nor removed: the save
+    // fails, says why, and every item keeps the key it had.
+    void saveOverALockedDuplicateChangesNothing() {
+        storeFromOutside("openai-api", "old open", {"origin", "a"}, "session");
+        storeFromOutside("openai-api", "old locked", {"origin", "b"});
+        SecretService secrets;
+        const QString collection = secrets.defaultCollection();
+        const QByteArray password = qgetenv("PARLINO_TEST_KEYRING_PASSWORD");
+        QVERIFY(secrets.lock(collection));
+        const auto unlock = qScopeGuard([&] { secrets.unlock(collection, password); });
+
+        try {
+            manager().save("sk-new");
+            QFAIL("save succeeded");
+        } catch (const KeychainManager::Failure& failure) {
+            QCOMPARE(failure.status, KeychainManager::Locked);
+            QVERIFY(!QByteArray(failure.what()).contains("sk-"));
+        }
+        QCOMPARE(storedSecrets("openai-api"), QByteArrayList{"old open"});
+        QVERIFY(secrets.unlock(collection, password));
+        QCOMPARE(storedSecrets("openai-api"), (QByteArrayList{"old locked", "old open"}));
+    }
+
+    // One item refuses the new key (this bus forbids changing it, as a keyring opened read-only
+    // would): the items that took it already get their old key back.
+    void saveThatOneItemRefusesChangesNothing() {
+        SecretService secrets;
+        const QString readOnly = QStringLiteral("/org/freedesktop/secrets/collection/readonly");
+        QCOMPARE(secrets.createCollection("readonly", "pw"), readOnly);
+        storeFromOutside("openai-api", "old default", {"origin", "a"});
+        QCOMPARE(secrets.store(readOnly, "openai-api", "old read-only"), readOnly + "/1");
+        storeFromOutside("openai-api", "old session", {"origin", "c"}, "session");
+
+        try {
+            manager().save("sk-new");
+            QFAIL("save succeeded");
+        } catch (const KeychainManager::Failure& failure) {
+            QCOMPARE(failure.status, KeychainManager::ServiceError);
+            QVERIFY2(QByteArray(failure.what()).endsWith("; nothing was changed"), failure.what());
+            QVERIFY(!QByteArray(failure.what()).contains("sk-"));
+        }
+        QCOMPARE(storedSecrets("openai-api"),
+                 (QByteArrayList{"old default", "old read-only", "old session"}));
     }
 
     void removeDeletesOnlyThatAccount() {
