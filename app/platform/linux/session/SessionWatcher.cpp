@@ -1,6 +1,5 @@
 #include "platform/linux/session/SessionWatcher.h"
 
-#include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusReply>
@@ -12,8 +11,10 @@ namespace {
 const QString login1 = QStringLiteral("org.freedesktop.login1");
 }
 
-SessionWatcher::SessionWatcher(QObject* parent) : QObject(parent) {
-    QDBusConnection system = QDBusConnection::systemBus();
+SessionWatcher::SessionWatcher(QObject* parent)
+    : SessionWatcher(QDBusConnection::systemBus(), parent) {}
+
+SessionWatcher::SessionWatcher(QDBusConnection system, QObject* parent) : QObject(parent) {
     if (system.isConnected()) {
         system.connect(login1, QStringLiteral("/org/freedesktop/login1"),
                        QStringLiteral("org.freedesktop.login1.Manager"),
