@@ -15,6 +15,7 @@ struct MediaProbe {
     QString profile;
     int sampleRate = 0;
     int channels = 0;
+    int bitRate = 0; // the audio stream's, in bit/s: its data over its duration
     double duration = -1;
     int audioStreams = 0;
 
@@ -22,7 +23,7 @@ struct MediaProbe {
         QProcess ffprobe;
         ffprobe.start(QStringLiteral("ffprobe"),
                       {"-v", "error", "-of", "json", "-show_entries",
-                       "stream=codec_type,codec_name,profile,sample_rate,channels:"
+                       "stream=codec_type,codec_name,profile,sample_rate,channels,bit_rate:"
                        "format=format_name,duration:format_tags=major_brand",
                        file});
         ffprobe.waitForFinished();
@@ -41,6 +42,7 @@ struct MediaProbe {
             probe.profile = stream["profile"].toString();
             probe.sampleRate = stream["sample_rate"].toString().toInt();
             probe.channels = stream["channels"].toInt();
+            probe.bitRate = stream["bit_rate"].toString().toInt();
         }
         return probe;
     }

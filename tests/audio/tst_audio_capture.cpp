@@ -69,6 +69,7 @@ class AudioCaptureTest : public QObject {
     QTemporaryDir m_speech;
     QString m_sentence;
     QString m_word;
+    QString m_noise;
     QList<int> m_modules; // loaded by the running case; cleanup() unloads them
 
     bool load(const QStringList& arguments) {
@@ -98,6 +99,13 @@ private slots:
         espeak.start(QStringLiteral("espeak-ng"), {"-w", m_word, "Microphone."});
         QVERIFY(espeak.waitForFinished());
         QCOMPARE(espeak.exitCode(), 0);
+        // Noise keeps the encoder at its bit rate all along; speech and silence take less.
+        m_noise = m_speech.filePath(QStringLiteral("noise.wav"));
+        QProcess sox;
+        sox.start(QStringLiteral("sox"), {"-n", "-r", "48000", "-c", "1", m_noise, "synth", "10",
+                                          "pinknoise", "vol", "0.3"});
+        QVERIFY(sox.waitForFinished());
+        QCOMPARE(sox.exitCode(), 0);
     }
 
     void cleanup() { unloadAll(); }
@@ -163,6 +171,26 @@ private slots:
         const QString complaints = MediaProbe::decode(recording->file, &maxVolume);
         QVERIFY2(complaints.isEmpty(), qPrintable(complaints));
         QVERIFY2(maxVolume > -20, qPrintable(QString::number(maxVolume)));
+    }
+
+    // Uploads stay small: 48 kbit/s is plenty for speech.
+    void bitRate() {
+        CaptureFixture f;
+        f.capture->clearOrphans();
+        QProcess noise;
+        noise.start(QStringLiteral("paplay"), {"--device=vsink", m_noise});
+        QVERIFY(f.capture->start(QString()));
+        QTRY_VERIFY(f.capture->level() > 0);
+        const double heard = f.capture->currentTime();
+        QTRY_VERIFY(f.capture->currentTime() > heard + 2);
+        const auto recording = f.capture->end();
+        noise.kill();
+        noise.waitForFinished();
+        QVERIFY(recording);
+        // The silence before the noise reached the microphone lowers the average a little.
+        const int bitRate = MediaProbe::of(recording->file).bitRate;
+        QVERIFY2(bitRate > 48000 * 0.8 && bitRate < 48000 * 1.2,
+                 qPrintable(QString::number(bitRate)));
     }
 
     void chosenInput_data() {
