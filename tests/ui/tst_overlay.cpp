@@ -31,8 +31,9 @@ private slots:
         QCOMPARE(still[0], 0.5 * 12 + 3);
 
         const auto moving = LevelBars::heights(0.5, 1.3, false);
-        QVERIFY(std::adjacent_find(moving.begin(), moving.end()) != moving.end() ||
-                moving[0] != moving[1]);
+        // A ripple: the bars are not all one height.
+        QVERIFY(
+            std::any_of(moving.begin(), moving.end(), [&](double h) { return h != moving[0]; }));
         QVERIFY(LevelBars::heights(0.5, 1.4, false) != moving); // changes over time
 
         for (bool reduce : {true, false}) {
