@@ -216,6 +216,20 @@ QCoro::Task<QJsonObject> ProviderHTTP::request(QString path, QString key,
     // flag is already set then, so the abort reads as a cancel, and a time-out as a failure.
     cancel.onCancel(owned.get(), [reply] { reply->abort(); });
     QTimer::singleShot(limits.whole, owned.get(), [reply] { reply->abort(); });
+    // The size is the provider's to choose: the answer is cut off as soon as it, or the length
+    // it announces, passes the limit.
+    const auto oversized = std::make_shared<bool>(false);
+    const auto limitSize = [reply, oversized, cap = limits.answer] {
+        if (!reply || *oversized)
+            return;
+        const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+        if (announced > cap || reply->bytesAvailable() > cap) {
+            *oversized = true;
+            reply->abort();
+        }
+    };
+    QObject::connect(owned.get(), &QNetworkReply::metaDataChanged, owned.get(), limitSize);
+    QObject::connect(owned.get(), &QNetworkReply::readyRead, owned.get(), limitSize);
 
     co_await reply.data();
 
@@ -223,6 +237,8 @@ QCoro::Task<QJsonObject> ProviderHTTP::request(QString path, QString key,
         throw Cancelled();
     if (!reply)
         throw ConnectionIssue(ConnectionIssue::network);
+    if (*oversized || reply->bytesAvailable() > limits.answer)
+        throw ConnectionIssue(ConnectionIssue::malformed);
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid() || transportFailed(reply->error()))
         throw ConnectionIssue(ConnectionIssue::network);

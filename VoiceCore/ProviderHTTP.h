@@ -25,6 +25,9 @@ public:
     struct Limits {
         std::chrono::milliseconds transfer{60'000}; // longest wait without any data moving
         std::chrono::milliseconds whole{300'000};   // longest a request may take in all
+        // Largest answer read, far beyond any transcript or model list; a longer one is cut
+        // off as malformed instead of being held in memory to its end.
+        qint64 answer = 4 * 1024 * 1024;
     };
 
     explicit ProviderHTTP(AIProvider provider);
@@ -37,8 +40,8 @@ public:
 
     // Sends base + `path` with the provider's key header: a POST of `body` (with "Content-Type"
     // = `type` when given) when there is a body, else a GET without a content type.
-    // Throws ConnectionIssue for every provider and transport failure and Cancelled when `cancel`
-    // fires, at once, by aborting the request.
+    // Throws ConnectionIssue for every provider and transport failure (`malformed` for an answer
+    // past the size limit) and Cancelled when `cancel` fires, at once, by aborting the request.
     QCoro::Task<QJsonObject> request(QString path, QString key, std::optional<QString> type,
                                      std::optional<QByteArray> body, CancelToken cancel) const;
 

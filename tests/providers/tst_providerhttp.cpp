@@ -273,6 +273,34 @@ private slots:
         QCOMPARE(TaskRunner::describe(get(http, QStringLiteral("models"))), "network");
     }
 
+    // Far beyond any transcript, and still read whole; far beyond the limit, and refused.
+    void answerSizeIsLimited_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("3 MB answer") << 200 << 3000000 << "ok";
+        QTest::newRow("5 MB answer") << 200 << 5000000 << "malformed";
+        QTest::newRow("5 MB error") << 400 << 5000000 << "malformed";
+    }
+    void answerSizeIsLimited() {
+        QFETCH(int, status);
+        QFETCH(int, size);
+        QByteArray body = "{\"error\":\"API_KEY_INVALID\",\"text\":\"";
+        body += QByteArray(size - body.size() - 2, 'a') + "\"}";
+        m_fake.enqueue(FakeAnswer::json(body, status));
+        QTEST(TaskRunner::describe(get(fakeOpenAI(), QStringLiteral("models"))), "expected");
+    }
+
+    void endlessAnswerIsCutOff() {
+        StallingServer server(StallingServer::flood);
+        pointAt(AIProvider::openai, server.base(QStringLiteral("v1/")));
+        // Without the size limit, the request would run until this time-out and end as
+        // `network`, with everything sent until then in memory.
+        const ProviderHTTP http(AIProvider::openai, {.transfer = 60s, .whole = 15s});
+        QCOMPARE(TaskRunner::describe(get(http, QStringLiteral("models"))), "malformed");
+        QVERIFY(server.waitForDisconnect());
+    }
+
     void unreachableServiceIsNetworkFailure() {
         QTcpServer closed;
         QVERIFY(closed.listen(QHostAddress::LocalHost, 0));

@@ -51,7 +51,25 @@ void StallingServer::accept() {
                 socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
                               "Content-Length: 1000000\r\n\r\n");
                 socket->setProperty("answering", true);
+            } else if (m_mode == flood) {
+                socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+                              "Connection: close\r\n\r\n{\"text\":\"");
+                socket->setProperty("poured", 0);
+                connect(socket, &QTcpSocket::bytesWritten, socket, [socket] { pour(socket); });
+                pour(socket);
             }
         });
     }
+}
+
+void StallingServer::pour(QTcpSocket* socket) {
+    constexpr qint64 chunk = 64 * 1024;
+    constexpr qint64 total = 64 * 1024 * 1024;
+    // Only a little is queued at a time, so the client's reading sets the pace.
+    qint64 poured = socket->property("poured").toLongLong();
+    while (poured < total && socket->bytesToWrite() < 4 * chunk) {
+        socket->write(QByteArray(chunk, 'a'));
+        poured += chunk;
+    }
+    socket->setProperty("poured", poured);
 }

@@ -1,9 +1,11 @@
 #pragma once
 
-// StallingServer — a raw HTTP server on 127.0.0.1 that is slow to answer, for time-outs and
-// cancellation. `silent` reads each request and never answers; `trickle` answers 200 with a
-// Content-Length far larger than what follows and then sends one byte of body per interval,
-// so data keeps moving but the body never completes.
+// StallingServer — a raw HTTP server on 127.0.0.1 that never completes an answer, for time-outs,
+// cancellation and size limits. `silent` reads each request and never answers; `trickle`
+// answers 200 with a Content-Length far larger than what follows and then sends one byte of
+// body per interval, so data keeps moving but the body never completes; `flood` answers 200
+// without a length and sends the start of a JSON object followed by 64 MiB of text as fast as
+// the client takes it, then nothing more.
 //
 //     StallingServer server(StallingServer::silent);
 //     qputenv("PARLINO_OPENAI_URL", server.base("v1/").toUtf8());
@@ -22,7 +24,7 @@
 class StallingServer : public QObject {
     Q_OBJECT
 public:
-    enum Mode { silent, trickle };
+    enum Mode { silent, trickle, flood };
 
     explicit StallingServer(Mode mode,
                             std::chrono::milliseconds interval = std::chrono::milliseconds(100),
@@ -37,6 +39,7 @@ public:
 
 private:
     void accept();
+    static void pour(QTcpSocket* socket);
 
     Mode m_mode;
     QTcpServer m_server;
