@@ -16,6 +16,24 @@ std::optional<QString> keyOf(const QHash<AIProvider, QString>& credentials, AIPr
         return std::nullopt;
     return *found;
 }
+
+// Provider text goes into other applications, terminals included, and onto the screen: control
+// characters other than line breaks and tabs could drive a terminal or hide text there. An
+// answer with nothing else in it is no answer.
+QString printable(const QString& text) {
+    QString kept;
+    kept.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t code = c.unicode();
+        const bool control = code < 0x20 || (code >= 0x7f && code <= 0x9f);
+        if (!control || code == u'\n' || code == u'\r' || code == u'\t')
+            kept.append(c);
+    }
+    kept = kept.trimmed();
+    if (kept.isEmpty())
+        throw ConnectionIssue(ConnectionIssue::malformed);
+    return kept;
+}
 } // namespace
 
 void Studio::process(const QString& file, double duration, const QString& key) {
@@ -55,8 +73,8 @@ QCoro::Task<> Studio::runProcessing(QString file, double duration, QString key, 
     QString transcript;
     std::exception_ptr failure;
     try {
-        transcript =
-            co_await speech->transcribe(file, key, snapshot.speechModel, snapshot.terms, token);
+        transcript = printable(
+            co_await speech->transcribe(file, key, snapshot.speechModel, snapshot.terms, token));
     } catch (...) {
         failure = std::current_exception();
     }
@@ -72,7 +90,11 @@ QCoro::Task<> Studio::runProcessing(QString file, double duration, QString key, 
             text("Retry the recording in Dictation.", "Nahrávku můžete zopakovat v Diktování."));
         co_return;
     }
-    QFile::remove(file); // from here on the recording cannot be retried
+    // From here on the recording cannot be retried; a retried one stops being pending only now,
+    // so a retry that is cancelled or fails leaves it as the user kept it.
+    QFile::remove(file);
+    if (m_pendingAudio && m_pendingAudio->file == file)
+        setPendingAudio(std::nullopt);
 
     QString output = transcript;
     QString notice;
@@ -83,7 +105,8 @@ QCoro::Task<> Studio::runProcessing(QString file, double duration, QString key, 
             failure = std::make_exception_ptr(ConnectionIssue(ConnectionIssue::unauthorized));
         } else {
             try {
-                output = co_await editor->edit(transcript, *editingKey, style, snapshot, token);
+                output = printable(
+                    co_await editor->edit(transcript, *editingKey, style, snapshot, token));
                 applied = style;
             } catch (...) {
                 failure = std::current_exception();
@@ -142,16 +165,20 @@ void Studio::retryTranscription() {
                  provider.name());
         return;
     }
+    // The recording stays pending until its transcript is in (see runProcessing).
     const PendingAudio pending = *m_pendingAudio;
-    setPendingAudio(std::nullopt);
     // The user is in this application now: a retried text is never inserted elsewhere.
     m_insertionInterrupted = true;
     process(pending.file, pending.duration, *key);
 }
 
 void Studio::discardPending() {
-    if (m_pendingAudio)
-        QFile::remove(m_pendingAudio->file);
+    if (!m_pendingAudio)
+        return;
+    // While pending, only its own retry can be transcribing: the user no longer wants its text.
+    if (m_phase == Phase::transcribing)
+        cancel();
+    QFile::remove(m_pendingAudio->file);
     setPendingAudio(std::nullopt);
 }
 
@@ -181,7 +208,7 @@ QCoro::Task<> Studio::runReprocessing(Entry entry, std::shared_ptr<Transcription
     std::exception_ptr failure;
     if (style != Style::raw) {
         try {
-            output = co_await client->edit(entry.original, key, style, snapshot, token);
+            output = printable(co_await client->edit(entry.original, key, style, snapshot, token));
         } catch (...) {
             failure = std::current_exception();
         }

@@ -8,7 +8,9 @@
 #include <QTest>
 
 using Arrange = std::function<void(Harness&)>;
+using Edit = std::function<void(Preferences&)>;
 Q_DECLARE_METATYPE(Arrange)
+Q_DECLARE_METATYPE(Edit)
 Q_DECLARE_METATYPE(std::optional<bool>)
 
 namespace {
@@ -355,6 +357,51 @@ private slots:
             QCOMPARE(h->message(), transcriptInApp);
     }
 
+    // The user kept the recording; whatever stops its retry before the transcript is in must
+    // leave it so. Erasing and discarding end it on purpose.
+    void heldRetryKeepsTheRecording_data() {
+        QTest::addColumn<Arrange>("stop");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("cancelled") << Arrange([](Harness& h) { h->cancel(); }) << true;
+        QTest::newRow("another provider's key removed")
+            << Arrange([](Harness& h) { QVERIFY(h->removeKey(AIProvider::gemini)); }) << true;
+        QTest::newRow("everything erased") << Arrange([](Harness& h) { h->erase(); }) << false;
+        QTest::newRow("discarded") << Arrange([](Harness& h) { h->discardPending(); }) << false;
+    }
+
+    void heldRetryKeepsTheRecording() {
+        QFETCH(Arrange, stop);
+        QFETCH(bool, kept);
+        Harness h;
+        ready(h);
+        h.connect(AIProvider::gemini);
+        ScriptedProvider& openai = h.provider(AIProvider::openai);
+        openai.transcriptReplies << Reply::failing(ConnectionIssue::network);
+        dictate(h);
+        const PendingAudio pending = *h->pendingAudio();
+
+        openai.hold = true;
+        h->retryTranscription();
+        QCOMPARE(h->phase(), Phase::transcribing);
+        QCOMPARE(h->pendingAudio(), pending);
+        stop(h);
+        QCOMPARE(h->phase(), Phase::idle);
+        QCOMPARE(h->pendingAudio().has_value(), kept);
+        QCOMPARE(QFile::exists(pending.file), kept);
+        QCOMPARE(openai.held(), 0);
+        QVERIFY(h.target->delivered.isEmpty());
+        QVERIFY(h->entries().isEmpty());
+        if (!kept)
+            return;
+
+        // Retried again, it is gone once its transcript is in.
+        openai.hold = false;
+        h->retryTranscription();
+        QVERIFY(!h->pendingAudio());
+        QVERIFY(!QFile::exists(pending.file));
+        QCOMPARE(h->entries().size(), 1);
+    }
+
     void retryNeedsTheOriginalKey_data() {
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("message");
@@ -403,6 +450,216 @@ private slots:
         QCOMPARE(h->message(), message);
         dictate(h);
         QCOMPARE(h->entries().size(), 1);
+    }
+
+    // A service that answers after the user cancelled, once a new dictation waits at the same
+    // step: the stale answer, text or failure, must change nothing.
+    void lateAnswerAfterCancelChangesNothing_data() {
+        QTest::addColumn<Phase>("phase");
+        QTest::addColumn<bool>("fails");
+        for (const Phase phase : {Phase::transcribing, Phase::editing, Phase::reprocessing}) {
+            const QByteArray name = phase == Phase::transcribing ? "transcript"
+                                    : phase == Phase::editing    ? "edited text"
+                                                                 : "re-edited text";
+            QTest::addRow("%s", name.constData()) << phase << false;
+            QTest::addRow("%s, rejected key", name.constData()) << phase << true;
+        }
+    }
+
+    void lateAnswerAfterCancelChangesNothing() {
+        QFETCH(Phase, phase);
+        QFETCH(bool, fails);
+        Harness h;
+        ready(h);
+        dictate(h); // an entry to re-edit
+        ScriptedProvider& openai = h.provider(AIProvider::openai);
+        openai.hold = true;
+        openai.ignoresCancel = true;
+        // Brings a new dictation or re-edit to `phase`, its call the newest held one.
+        const auto reach = [&] {
+            if (phase == Phase::reprocessing) {
+                h->reprocess(h->entries().first());
+                return;
+            }
+            dictate(h);
+            if (phase == Phase::editing)
+                openai.release(openai.held() - 1);
+        };
+        reach();
+        QCOMPARE(h->phase(), phase);
+        h->cancel();
+        reach();
+        QCOMPARE(h->phase(), phase);
+        QCOMPARE(openai.held(), 2);
+
+        const QString message = h->message();
+        const QList<Entry> entries = h->entries();
+        const QString lastText = h->lastText();
+        const QString recording = phase == Phase::transcribing ? openai.calls.last().input : "";
+        const qsizetype calls = openai.calls.size();
+        auto& replies =
+            phase == Phase::transcribing ? openai.transcriptReplies : openai.editReplies;
+        replies << (fails ? Reply::failing(ConnectionIssue::unauthorized)
+                          : Reply::answering("stale text"));
+        openai.release(0);
+
+        QCOMPARE(h->phase(), phase);
+        QCOMPARE(h->message(), message);
+        QCOMPARE(h->entries(), entries);
+        QCOMPARE(h->lastText(), lastText);
+        QCOMPARE(h.target->delivered.size(), 1);
+        QVERIFY(!h->pendingAudio());
+        QVERIFY(h->credentials().contains(AIProvider::openai));
+        QCOMPARE(openai.calls.size(), calls); // no edit started for the stale transcript
+        if (!recording.isEmpty())
+            QVERIFY(QFile::exists(recording)); // the new dictation's
+
+        // The new one still ends as it should.
+        while (openai.held())
+            openai.release(0);
+        QCOMPARE(h->phase(), Phase::idle);
+        QVERIFY(!h->lastText().contains("stale"));
+        if (phase != Phase::reprocessing) {
+            QCOMPARE(h.target->delivered.size(), 2);
+            QCOMPARE(h->entries().size(), 2);
+            QCOMPARE(h->message(), inserted);
+        }
+        QVERIFY(h.audioFiles().isEmpty());
+    }
+
+    // The settings a recording started with carry its dictation to the end, whatever the user
+    // changes meanwhile.
+    void settingsChangedMidwayDoNotReachTheDictation_data() {
+        QTest::addColumn<Edit>("atStart");
+        QTest::addColumn<Edit>("midway");
+        QTest::addColumn<bool>("editFails");
+        QTest::addColumn<bool>("inserted");
+        const Edit nothing = [](Preferences&) {};
+        QTest::newRow("automatic insertion switched off")
+            << nothing << Edit([](Preferences& p) { p.autoInsert = false; }) << false << true;
+        QTest::newRow("automatic insertion switched on")
+            << Edit([](Preferences& p) { p.autoInsert = false; })
+            << Edit([](Preferences& p) { p.autoInsert = true; }) << false << false;
+        QTest::newRow("keep in app on edit failure switched on")
+            << nothing << Edit([](Preferences& p) { p.copyOnEditFailure = true; }) << true << true;
+        QTest::newRow("keep in app on edit failure switched off")
+            << Edit([](Preferences& p) { p.copyOnEditFailure = true; })
+            << Edit([](Preferences& p) { p.copyOnEditFailure = false; }) << true << false;
+        QTest::newRow("speech model")
+            << nothing << Edit([](Preferences& p) { p.speechModel = "gpt-4o-transcribe"; }) << false
+            << true;
+        QTest::newRow("editing model")
+            << nothing << Edit([](Preferences& p) { p.textModel = "gpt-4.1"; }) << false << true;
+        QTest::newRow("terms replaced")
+            << nothing << Edit([](Preferences& p) { p.terms = {Term("Kestrune", "kestrel")}; })
+            << false << true;
+        QTest::newRow("terms emptied")
+            << nothing << Edit([](Preferences& p) { p.terms.clear(); }) << false << true;
+    }
+
+    void settingsChangedMidwayDoNotReachTheDictation() {
+        QFETCH(Edit, atStart);
+        QFETCH(Edit, midway);
+        QFETCH(bool, editFails);
+        QFETCH(bool, inserted);
+        Harness h;
+        ready(h, [&](Preferences& p) {
+            p.terms = {Term("Parlino", "parleeno")};
+            atStart(p);
+        });
+        const Preferences started = h->prefs();
+        ScriptedProvider& openai = h.provider(AIProvider::openai);
+        if (editFails)
+            openai.editReplies << Reply::failing(ConnectionIssue::service);
+        openai.hold = true;
+        h.record();
+        h.change(midway);
+        QVERIFY(h->prefs() != started);
+        h->finish();
+        openai.release();
+        openai.release();
+        QCOMPARE(h->phase(), Phase::idle);
+
+        const ScriptedProvider::Call transcription = openai.calls.at(openai.calls.size() - 2);
+        QCOMPARE(transcription.operation, "transcribe");
+        QCOMPARE(transcription.model, started.speechModel);
+        QCOMPARE(transcription.terms, started.terms);
+        const ScriptedProvider::Call edit = openai.calls.last();
+        QCOMPARE(edit.operation, "edit");
+        QCOMPARE(edit.prefs, started);
+        const QString text = editFails ? "hello world" : "Edited: hello world";
+        QCOMPARE(h.target->delivered, inserted ? QStringList{text} : QStringList());
+        QCOMPARE(h->lastText(), text);
+        QCOMPARE(h->entries().size(), 1);
+    }
+
+    // Provider text reaches terminals and the screen: control characters other than line breaks
+    // and tabs are gone before it is delivered, stored or shown; a text of nothing else is no
+    // answer.
+    void providerTextLosesControlCharacters_data() {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("plain") << "Hello, world."
+                               << "Hello, world.";
+        QTest::newRow("escape sequences") << "\x1b[31mred\x1b[0m \x1b]0;title\x07"
+                                             "done"
+                                          << "[31mred[0m ]0;titledone";
+        QTest::newRow("bracketed paste end") << "a\x1b[201~\nrm -rf ~"
+                                             << "a[201~\nrm -rf ~";
+        QTest::newRow("C1 controls") << QString(QStringLiteral("a") + QChar(0x9b) + "31mb" +
+                                                QChar(0x85) + "c" + QChar(0x9f) + "d")
+                                     << "a31mbcd";
+        QTest::newRow("NUL, bell, backspace, delete")
+            << QString(QStringLiteral("x") + QChar(0) + "y" + QChar(0x07) + "z" + QChar(0x08) +
+                       "w" + QChar(0x7f) + "v")
+            << "xyzwv";
+        QTest::newRow("vertical tab and form feed") << "one\vtwo\fthree"
+                                                    << "onetwothree";
+        QTest::newRow("line breaks and tabs kept") << "line one\nline two\r\n\tindented"
+                                                   << "line one\nline two\r\n\tindented";
+        QTest::newRow("controls at the ends") << "\x1b\x07  Hi there \x1b"
+                                              << "Hi there";
+        QTest::newRow("Czech and emoji kept") << "Příliš žluťoučký kůň 🐎"
+                                              << "Příliš žluťoučký kůň 🐎";
+        QTest::newRow("controls only") << "\x1b\x07\x08" << QString();
+    }
+
+    void providerTextLosesControlCharacters() {
+        QFETCH(QString, answer);
+        QFETCH(QString, kept);
+        Harness h;
+        ready(h);
+        ScriptedProvider& openai = h.provider(AIProvider::openai);
+
+        // As a transcript.
+        openai.transcriptReplies << Reply::answering(answer);
+        dictate(h);
+        if (kept.isNull()) {
+            QVERIFY(h->pendingAudio());
+            QVERIFY(h->message().startsWith(
+                "The provider did not return a usable transcript or model list."));
+            QVERIFY(h.target->delivered.isEmpty());
+            h->discardPending();
+        } else {
+            QCOMPARE(openai.calls.last().input, kept); // the editor gets it clean too
+            QCOMPARE(h->entries().first().original, kept);
+        }
+
+        // As an edited text; with nothing left, the transcript is used.
+        openai.editReplies << Reply::answering(answer);
+        dictate(h);
+        const QString output = kept.isNull() ? QStringLiteral("hello world") : kept;
+        QCOMPARE(h.target->delivered.last(), output);
+        QCOMPARE(h->lastText(), output);
+        QCOMPARE(h->entries().first().output, output);
+
+        // As a re-edited text.
+        openai.editReplies << Reply::answering("before");
+        dictate(h);
+        openai.editReplies << Reply::answering(answer);
+        h->reprocess(h->entries().first());
+        QCOMPARE(h->entries().first().output, kept.isNull() ? QStringLiteral("before") : kept);
+        QCOMPARE(Json::decode<QList<Entry>>(h.readDataFile("history.json")), h->entries());
     }
 
     void reprocess_data() {

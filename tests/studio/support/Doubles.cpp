@@ -172,21 +172,23 @@ QCoro::Task<> ScriptedProvider::wait(CancelToken cancel) const {
         Wakeup wakeup;
         m_held.push_back(&wakeup);
         QObject context;
-        cancel.onCancel(&context, [&wakeup] { wakeup.fire(); });
+        if (!ignoresCancel)
+            cancel.onCancel(&context, [&wakeup] { wakeup.fire(); });
         co_await wakeup.wait();
         m_held.remove(&wakeup);
     }
-    if (cancel.isCancelled()) {
+    if (cancel.isCancelled() && !ignoresCancel) {
         ++cancelled;
         throw Cancelled();
     }
 }
 
-void ScriptedProvider::release() {
-    if (m_held.empty())
+void ScriptedProvider::release(int index) {
+    if (index < 0 || index >= held())
         return;
-    Wakeup* wakeup = m_held.front();
-    m_held.pop_front();
+    const auto it = std::next(m_held.begin(), index);
+    Wakeup* wakeup = *it;
+    m_held.erase(it);
     wakeup->fire();
 }
 
@@ -198,7 +200,7 @@ QStringList ScriptedProvider::operations() const {
 }
 
 QCoro::Task<QSet<QString>> ScriptedProvider::models(QString key, CancelToken cancel) const {
-    calls.append({QStringLiteral("models"), key, {}, {}, false, Style::raw, {}});
+    calls.append({.operation = QStringLiteral("models"), .key = key});
     co_await wait(cancel);
     const Reply reply = next(modelReplies);
     raise(reply);
@@ -209,9 +211,13 @@ QCoro::Task<QSet<QString>> ScriptedProvider::models(QString key, CancelToken can
 }
 
 QCoro::Task<QString> ScriptedProvider::transcribe(QString file, QString key, QString model,
-                                                  QList<Term>, CancelToken cancel) const {
-    calls.append(
-        {QStringLiteral("transcribe"), key, model, file, QFile::exists(file), Style::raw, {}});
+                                                  QList<Term> terms, CancelToken cancel) const {
+    calls.append({.operation = QStringLiteral("transcribe"),
+                  .key = key,
+                  .model = model,
+                  .input = file,
+                  .fileExisted = QFile::exists(file),
+                  .terms = terms});
     co_await wait(cancel);
     const Reply reply = next(transcriptReplies);
     raise(reply);
@@ -220,8 +226,12 @@ QCoro::Task<QString> ScriptedProvider::transcribe(QString file, QString key, QSt
 
 QCoro::Task<QString> ScriptedProvider::edit(QString text, QString key, Style style,
                                             Preferences preferences, CancelToken cancel) const {
-    calls.append(
-        {QStringLiteral("edit"), key, preferences.textModel, text, false, style, preferences});
+    calls.append({.operation = QStringLiteral("edit"),
+                  .key = key,
+                  .model = preferences.textModel,
+                  .input = text,
+                  .style = style,
+                  .prefs = preferences});
     co_await wait(cancel);
     const Reply reply = next(editReplies);
     raise(reply);

@@ -209,7 +209,8 @@ private:
 };
 
 // A provider whose answers the test scripts. Calls answer at once unless `hold` is set; then
-// each waits for release() or its cancellation.
+// each waits for release() or its cancellation, or for release() alone when `ignoresCancel` is
+// set: a service that answers after the controller has moved on.
 class ScriptedProvider : public TranscriptionProvider {
 public:
     struct Reply {
@@ -240,13 +241,14 @@ public:
         }
     };
     struct Call {
-        QString operation; // "models", "transcribe", "edit"
-        QString key;
-        QString model;
-        QString input; // the file to transcribe or the text to edit
+        QString operation{}; // "models", "transcribe", "edit"
+        QString key{};
+        QString model{};
+        QString input{}; // the file to transcribe or the text to edit
         bool fileExisted = false;
+        QList<Term> terms{};
         Style style = Style::raw;
-        Preferences prefs;
+        Preferences prefs{};
     };
 
     explicit ScriptedProvider(AIProvider provider) : m_provider(provider) {}
@@ -257,8 +259,8 @@ public:
     QCoro::Task<QString> edit(QString text, QString key, Style style, Preferences preferences,
                               CancelToken cancel) const override;
 
-    // Answers the oldest held call.
-    void release();
+    // Answers a held call: the oldest, or the one at `index` in the order they came.
+    void release(int index = 0);
     int held() const { return int(m_held.size()); }
     QStringList operations() const;
 
@@ -266,6 +268,7 @@ public:
     // every model of the provider, the transcript "hello world", or "Edited: " + the text.
     mutable QList<Reply> modelReplies, transcriptReplies, editReplies;
     bool hold = false;
+    bool ignoresCancel = false;
     mutable QList<Call> calls;
     mutable int cancelled = 0;
 
