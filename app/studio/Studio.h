@@ -143,6 +143,9 @@ public:
     QString count(qint64 number, const CountForms& forms) const;
     QString title(Page page) const;
     QString styleName(Style style) const;
+    // The standing warning while stored data could not be read and nothing is saved; empty
+    // otherwise. Views show it apart from `message`, which any later report replaces.
+    QString storageWarning() const;
 
     // Keys and providers.
     void verify(const QString& key, std::optional<AIProvider> provider, bool persist);

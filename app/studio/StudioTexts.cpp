@@ -16,6 +16,13 @@ QString Studio::storageErrorText() const {
                 "Chyba místního úložiště. Zkontrolujte volné místo a přístup k datům.");
 }
 
+QString Studio::storageWarning() const {
+    if (!m_storageLocked)
+        return {};
+    return text("Your data could not be read. Changes are not saved until this is fixed.",
+                "Vaše data se nepodařilo načíst. Dokud se to nevyřeší, změny se neukládají.");
+}
+
 QString Studio::explain(const std::exception_ptr& error) const {
     // Anything that is not a provider's answer reads as a request that could not be completed.
     ConnectionIssue::Kind kind = ConnectionIssue::service;

@@ -24,8 +24,9 @@ MainView::MainView(Studio& studio, QWidget* parent)
 MainView::MainView(Studio& studio, Documents documents, QWidget* parent)
     : QWidget(parent), m_studio(studio), m_documents(std::move(documents)),
       m_sidebar(new Sidebar(studio, this)), m_title(new QLabel(this)), m_pages(new QWidget(this)),
-      m_status(new QWidget(this)), m_statusText(new QLabel(m_status)),
-      m_dismiss(new QToolButton(m_status)) {
+      m_status(new QWidget(this)), m_warningRow(new QWidget(m_status)),
+      m_warningText(new QLabel(m_warningRow)), m_messageRow(new QWidget(m_status)),
+      m_statusText(new QLabel(m_messageRow)), m_dismiss(new QToolButton(m_messageRow)) {
     setObjectName(QStringLiteral("mainView"));
     setWindowTitle(QStringLiteral("Parlino"));
     setMinimumSize(790, 555);
@@ -37,6 +38,19 @@ MainView::MainView(Studio& studio, Documents documents, QWidget* parent)
     titleFont.setBold(true);
     m_title->setFont(titleFont);
 
+    // While stored data cannot be read, every change lives in memory only: a line of its own
+    // says so, which no message replaces and the dismiss button leaves alone.
+    m_warningText->setObjectName(QStringLiteral("storageWarning"));
+    m_warningText->setWordWrap(true);
+    m_warningText->setTextFormat(Qt::PlainText);
+    m_warningText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto* warningIcon = new QLabel(m_warningRow);
+    warningIcon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(16, 16));
+    auto* warningRow = new QHBoxLayout(m_warningRow);
+    warningRow->setContentsMargins(0, 0, 0, 0);
+    warningRow->addWidget(warningIcon, 0, Qt::AlignTop);
+    warningRow->addWidget(m_warningText, 1);
+
     // Status line: the message, selectable, and a button that clears it.
     m_statusText->setObjectName(QStringLiteral("statusText"));
     m_statusText->setWordWrap(true);
@@ -45,14 +59,19 @@ MainView::MainView(Studio& studio, Documents documents, QWidget* parent)
     m_dismiss->setObjectName(QStringLiteral("dismissMessage"));
     m_dismiss->setAutoRaise(true);
     m_dismiss->setIcon(QIcon(QStringLiteral(":/icons/xmark.svg")));
-    auto* info = new QLabel(m_status);
+    auto* info = new QLabel(m_messageRow);
     info->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(16, 16));
-    auto* statusRow = new QHBoxLayout(m_status);
+    auto* statusRow = new QHBoxLayout(m_messageRow);
     statusRow->setContentsMargins(0, 0, 0, 0);
     statusRow->addWidget(info, 0, Qt::AlignTop);
     statusRow->addWidget(m_statusText, 1);
     statusRow->addWidget(m_dismiss, 0, Qt::AlignTop);
     connect(m_dismiss, &QToolButton::clicked, this, [this] { m_studio.setMessage(QString()); });
+
+    auto* statusColumn = new QVBoxLayout(m_status);
+    statusColumn->setContentsMargins(0, 0, 0, 0);
+    statusColumn->addWidget(m_warningRow);
+    statusColumn->addWidget(m_messageRow);
 
     // The page column: at most 860 wide, centred in a scrolling area.
     auto* column = new QWidget;
@@ -90,6 +109,7 @@ MainView::MainView(Studio& studio, Documents documents, QWidget* parent)
     connect(this, &MainView::guideRequested, this, &MainView::showGuide);
     connect(&m_studio, &Studio::pageChanged, this, &MainView::showPage);
     connect(&m_studio, &Studio::messageChanged, this, &MainView::showMessage);
+    connect(&m_studio, &Studio::storageLockedChanged, this, &MainView::showStorageWarning);
     connect(&m_studio, &Studio::prefsChanged, this, &MainView::retranslate);
 
     // Every page made so far sits in one column; only the page shown is visible, so the column
@@ -141,6 +161,7 @@ void MainView::retranslate() {
     m_title->setText(m_studio.title(m_studio.page()));
     m_dismiss->setAccessibleName(m_studio.text("Dismiss", "Zavřít"));
     m_dismiss->setToolTip(m_dismiss->accessibleName());
+    showStorageWarning();
 }
 
 void MainView::showPage() {
@@ -158,7 +179,14 @@ void MainView::showPage() {
 void MainView::showMessage() {
     const QString& message = m_studio.message();
     m_statusText->setText(message);
-    m_status->setVisible(!message.isEmpty());
+    m_messageRow->setVisible(!message.isEmpty());
+    m_status->setVisible(!message.isEmpty() || m_studio.storageLocked());
+}
+
+void MainView::showStorageWarning() {
+    m_warningText->setText(m_studio.storageWarning());
+    m_warningRow->setVisible(m_studio.storageLocked());
+    m_status->setVisible(!m_studio.message().isEmpty() || m_studio.storageLocked());
 }
 
 void MainView::showEvent(QShowEvent* event) {

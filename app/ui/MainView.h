@@ -15,8 +15,8 @@ class Sidebar;
 class Studio;
 
 // The main window: the page list on the left; on the right the selected page under its title and
-// the status line with the controller's latest message. Pages are made the first time they are
-// shown.
+// the status area: a standing warning while stored data cannot be read, over the controller's
+// latest message. Pages are made the first time they are shown.
 class MainView : public QWidget {
     Q_OBJECT
 public:
@@ -43,6 +43,7 @@ private:
     void retranslate();
     void showPage();
     void showMessage();
+    void showStorageWarning();
 
     Studio& m_studio;
     Documents m_documents;
@@ -52,6 +53,9 @@ private:
     QVBoxLayout* m_pageStack;
     QHash<Page, QWidget*> m_pageWidgets;
     QWidget* m_status;
+    QWidget* m_warningRow;
+    QLabel* m_warningText;
+    QWidget* m_messageRow;
     QLabel* m_statusText;
     QToolButton* m_dismiss;
     QString m_appearance;

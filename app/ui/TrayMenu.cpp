@@ -9,19 +9,61 @@
 TrayMenu::TrayMenu(Studio& studio, QObject* parent) : QObject(parent), m_studio(studio) {
     m_menu.setObjectName(QStringLiteral("trayMenu"));
     m_icon.setContextMenu(&m_menu);
-    m_icon.setToolTip(QStringLiteral("Parlino"));
-    connect(&m_menu, &QMenu::aboutToShow, this, &TrayMenu::rebuild);
+
+    m_dictate = m_menu.addAction(QString());
+    m_dictate->setObjectName(QStringLiteral("dictate"));
+    connect(m_dictate, &QAction::triggered, this, [this] {
+        if (m_studio.phase() == Phase::recording)
+            m_studio.finish();
+        else
+            m_studio.startRecording(false, false);
+    });
+    m_cancel = m_menu.addAction(QString());
+    m_cancel->setObjectName(QStringLiteral("cancel"));
+    connect(m_cancel, &QAction::triggered, this, [this] { m_studio.cancel(); });
+    m_menu.addSeparator();
+
+    m_open = m_menu.addAction(QString());
+    connect(m_open, &QAction::triggered, this, [this] { emit navigate(Page::dashboard); });
+
+    m_styles = m_menu.addMenu(QString());
+    m_styles->setObjectName(QStringLiteral("styles"));
+    auto* group = new QActionGroup(m_styles);
+    for (Style style : allCases<Style>()) {
+        QAction* item = m_styles->addAction(QString());
+        item->setCheckable(true);
+        group->addAction(item);
+        m_styleItems << item;
+        connect(item, &QAction::triggered, this, [this, style] {
+            m_studio.change([style](Preferences& prefs) { prefs.style = style; });
+        });
+    }
+
+    m_check = m_menu.addAction(QString());
+    connect(m_check, &QAction::triggered, this, [this] {
+        emit navigate(Page::models);
+        m_studio.verify(QString(), std::nullopt, true);
+    });
+    m_history = m_menu.addAction(QString());
+    connect(m_history, &QAction::triggered, this, [this] { emit navigate(Page::history); });
+    m_settings = m_menu.addAction(QString());
+    connect(m_settings, &QAction::triggered, this, [this] { emit navigate(Page::settings); });
+    m_menu.addSeparator();
+    m_quit = m_menu.addAction(QString());
+    connect(m_quit, &QAction::triggered, this, &TrayMenu::quitRequested);
+
+    connect(&m_menu, &QMenu::aboutToShow, this, &TrayMenu::refresh);
     connect(&m_icon, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason why) {
                 if (why == QSystemTrayIcon::Trigger)
                     emit navigate(Page::dashboard);
             });
-    // Deferred: a change may come from one of the menu's own actions, which must outlive it.
-    for (auto changed : {&Studio::phaseChanged, &Studio::prefsChanged, &Studio::connectedChanged})
-        connect(&m_studio, changed, this, &TrayMenu::rebuild, Qt::QueuedConnection);
+    for (auto changed : {&Studio::phaseChanged, &Studio::prefsChanged, &Studio::connectedChanged,
+                         &Studio::storageLockedChanged})
+        connect(&m_studio, changed, this, &TrayMenu::refresh);
     connect(&m_studio, &Studio::phaseChanged, this, &TrayMenu::updateIcon);
     updateIcon();
-    rebuild();
+    refresh();
 }
 
 void TrayMenu::updateIcon() {
@@ -30,54 +72,35 @@ void TrayMenu::updateIcon() {
                        : BrandMark::icon());
 }
 
-void TrayMenu::rebuild() {
+// Setters of an equal value change nothing, so a settings change that shows nothing new (a
+// keystroke in the custom instructions) leaves the menu as it is.
+void TrayMenu::refresh() {
     const auto say = [this](const char* en, const char* cs) { return m_studio.text(en, cs); };
     const Phase phase = m_studio.phase();
-    m_menu.clear();
-
     const bool recording = phase == Phase::recording;
-    QAction* dictate = m_menu.addAction(recording ? say("Finish dictation", "Dokončit diktování")
-                                                  : say("Start dictation", "Spustit diktování"));
-    dictate->setObjectName(QStringLiteral("dictate"));
-    dictate->setEnabled(m_studio.connected() && (phase == Phase::idle || recording));
-    connect(dictate, &QAction::triggered, this, [this] {
-        if (m_studio.phase() == Phase::recording)
-            m_studio.finish();
-        else
-            m_studio.startRecording(false, false);
-    });
-    if (phase != Phase::idle) {
-        QAction* cancel = m_menu.addAction(say("Cancel", "Zrušit"));
-        cancel->setObjectName(QStringLiteral("cancel"));
-        connect(cancel, &QAction::triggered, this, [this] { m_studio.cancel(); });
-    }
-    m_menu.addSeparator();
 
-    connect(m_menu.addAction(say("Open Parlino", "Otevřít Parlino")), &QAction::triggered, this,
-            [this] { emit navigate(Page::dashboard); });
-
-    QMenu* styles = m_menu.addMenu(say("Writing style", "Styl přepisu"));
-    auto* group = new QActionGroup(styles);
+    m_dictate->setText(recording ? say("Finish dictation", "Dokončit diktování")
+                                 : say("Start dictation", "Spustit diktování"));
+    m_dictate->setEnabled(m_studio.connected() && (phase == Phase::idle || recording));
+    m_cancel->setText(say("Cancel", "Zrušit"));
+    m_cancel->setVisible(phase != Phase::idle);
+    m_open->setText(say("Open Parlino", "Otevřít Parlino"));
+    m_styles->setTitle(say("Writing style", "Styl přepisu"));
+    qsizetype item = 0;
     for (Style style : allCases<Style>()) {
-        QAction* item = styles->addAction(m_studio.styleName(style));
-        item->setCheckable(true);
-        item->setChecked(m_studio.prefs().style == style);
-        group->addAction(item);
-        connect(item, &QAction::triggered, this, [this, style] {
-            m_studio.change([style](Preferences& prefs) { prefs.style = style; });
-        });
+        m_styleItems[item]->setText(m_studio.styleName(style));
+        m_styleItems[item++]->setChecked(m_studio.prefs().style == style);
     }
+    m_check->setText(say("Check API connection", "Ověřit API připojení"));
+    m_history->setText(say("History", "Historie"));
+    m_settings->setText(say("Settings", "Nastavení"));
+    m_quit->setText(say("Quit Parlino", "Ukončit Parlino"));
 
-    connect(m_menu.addAction(say("Check API connection", "Ověřit API připojení")),
-            &QAction::triggered, this, [this] {
-                emit navigate(Page::models);
-                m_studio.verify(QString(), std::nullopt, true);
-            });
-    connect(m_menu.addAction(say("History", "Historie")), &QAction::triggered, this,
-            [this] { emit navigate(Page::history); });
-    connect(m_menu.addAction(say("Settings", "Nastavení")), &QAction::triggered, this,
-            [this] { emit navigate(Page::settings); });
-    m_menu.addSeparator();
-    connect(m_menu.addAction(say("Quit Parlino", "Ukončit Parlino")), &QAction::triggered, this,
-            &TrayMenu::quitRequested);
+    // Settings changes live in memory only while stored data cannot be read; the tray is where
+    // a user without the window open can see that.
+    const QString warning = m_studio.storageWarning();
+    const QString tip =
+        warning.isEmpty() ? QStringLiteral("Parlino") : QStringLiteral("Parlino\n") + warning;
+    if (m_icon.toolTip() != tip)
+        m_icon.setToolTip(tip);
 }

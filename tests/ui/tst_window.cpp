@@ -19,7 +19,7 @@ namespace {
 QStringList visibleTitles(QMenu* menu) {
     QStringList titles;
     for (QAction* action : menu->actions())
-        if (!action->isSeparator())
+        if (!action->isSeparator() && action->isVisible())
             titles << action->text();
     return titles;
 }
@@ -151,6 +151,48 @@ private slots:
         QVERIFY(!status->isVisible());
     }
 
+    // While stored data cannot be read nothing is saved; the window says so on a line of its
+    // own that outlasts every message, and stops when erasing has made storage usable again.
+    void storageWarningOutlastsMessages_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("warning");
+        QTest::newRow("en") << "en"
+                            << "Your data could not be read. Changes are not saved until this is "
+                               "fixed.";
+        QTest::newRow("cs") << "cs"
+                            << "Vaše data se nepodařilo načíst. Dokud se to nevyřeší, změny se "
+                               "neukládají.";
+    }
+    void storageWarningOutlastsMessages() {
+        QFETCH(QString, language);
+        Harness h;
+        h.writeDataFile("history.json", "not json");
+        h.make();
+        h.change([&](Preferences& p) { p.language = language; });
+        QVERIFY(h->storageLocked());
+        MainView view(*h.studio);
+        view.show();
+        auto* warning = view.findChild<QLabel*>("storageWarning");
+        QVERIFY(warning);
+        QVERIFY(warning->isVisible());
+        QTEST(warning->text(), "warning");
+
+        // Start-up reports the key, a dictation its result, the user dismisses a message.
+        h->startServices();
+        h.connect();
+        QTRY_VERIFY(h->connected());
+        h.record();
+        h->finish();
+        QCOMPARE(h->phase(), Phase::idle);
+        view.findChild<QToolButton*>("dismissMessage")->click();
+        QVERIFY(!view.findChild<QLabel*>("statusText")->isVisible());
+        QVERIFY(warning->isVisible());
+        QTEST(warning->text(), "warning");
+
+        h->erase();
+        QVERIFY(!warning->isVisible());
+    }
+
     void appearanceAndSize() {
         Harness h;
         h.make();
@@ -205,6 +247,100 @@ private slots:
         emit menu->aboutToShow();
         QCOMPARE(menu->findChild<QAction*>("dictate")->text(), "Dokončit diktování");
         QCOMPARE(visibleTitles(menu).last(), "Ukončit Parlino");
+    }
+
+    // The menu's first item starts or finishes a recording; while the recording is processed
+    // it has nothing to do.
+    void trayDictateFollowsThePhase_data() {
+        QTest::addColumn<Phase>("phase");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("idle") << Phase::idle << true;
+        QTest::newRow("recording") << Phase::recording << true;
+        QTest::newRow("transcribing") << Phase::transcribing << false;
+        QTest::newRow("editing") << Phase::editing << false;
+        QTest::newRow("reprocessing") << Phase::reprocessing << false;
+    }
+    void trayDictateFollowsThePhase() {
+        QFETCH(Phase, phase);
+        Harness h;
+        h.make();
+        h.connect();
+        h.record();
+        h->finish(); // an entry to re-edit
+        TrayMenu tray(*h.studio);
+        ScriptedProvider& openai = h.provider(AIProvider::openai);
+        openai.hold = true;
+        if (phase == Phase::reprocessing) {
+            h->reprocess(h->entries().first());
+        } else if (phase != Phase::idle) {
+            h.record();
+            if (phase != Phase::recording)
+                h->finish();
+            if (phase == Phase::editing)
+                openai.release();
+        }
+        QCOMPARE(h->phase(), phase);
+        emit tray.menu()->aboutToShow();
+        QTEST(tray.menu()->findChild<QAction*>("dictate")->isEnabled(), "enabled");
+        h->cancel();
+    }
+
+    // The menu follows every settings change, a keystroke in the custom instructions among
+    // them: nothing may pile up, and an item changes only when what it shows does.
+    void trayMenuIsUpdatedInPlace() {
+        Harness h;
+        h.make();
+        TrayMenu tray(*h.studio);
+        QMenu* menu = tray.menu();
+        emit menu->aboutToShow();
+        const int menus = int(menu->findChildren<QMenu*>().size());
+        const int actions = int(menu->findChildren<QAction*>().size());
+        const QStringList titles = visibleTitles(menu);
+        QList<QAction*> all = menu->findChildren<QAction*>();
+        for (QMenu* submenu : menu->findChildren<QMenu*>())
+            all += submenu->actions();
+        int changes = 0;
+        for (QAction* action : all)
+            QObject::connect(action, &QAction::changed, &tray, [&changes] { ++changes; });
+
+        for (int i = 0; i < 50; ++i) {
+            h.change([i](Preferences& p) { p.custom = QString(i + 1, 'x'); });
+            QCoreApplication::processEvents();
+            emit menu->aboutToShow();
+        }
+        QCOMPARE(changes, 0);
+        QCOMPARE(menu->findChildren<QMenu*>().size(), menus);
+        QCOMPARE(menu->findChildren<QAction*>().size(), actions);
+        QCOMPARE(visibleTitles(menu), titles);
+
+        h.change([](Preferences& p) { p.language = "cs"; });
+        QCoreApplication::processEvents();
+        emit menu->aboutToShow();
+        QVERIFY(changes > 0);
+        QCOMPARE(visibleTitles(menu).first(), "Spustit diktování");
+        QCOMPARE(menu->findChildren<QMenu*>().size(), menus);
+        QCOMPARE(menu->findChildren<QAction*>().size(), actions);
+    }
+
+    // The tray is what a user sees with the window closed: its tooltip carries the warning that
+    // nothing is saved as long as storage is locked, whatever the messages say.
+    void trayToolTipWarnsWhileStorageIsLocked() {
+        Harness h;
+        h.writeDataFile("settings.json", "{\"language\":");
+        h.make();
+        QVERIFY(h->storageLocked());
+        TrayMenu tray(*h.studio);
+        const QString warning = QStringLiteral(
+            "Your data could not be read. Changes are not saved until this is fixed.");
+        QCOMPARE(tray.toolTip(), "Parlino\n" + warning);
+        h->startServices();
+        h->setMessage("Text inserted.");
+        QCOMPARE(tray.toolTip(), "Parlino\n" + warning);
+        h.change([](Preferences& p) { p.language = "cs"; });
+        QCOMPARE(tray.toolTip(), QStringLiteral("Parlino\nVaše data se nepodařilo načíst. Dokud "
+                                                "se to nevyřeší, změny se neukládají."));
+        h->erase();
+        QCOMPARE(tray.toolTip(), "Parlino");
     }
 
     void trayStyleChoiceIsSaved() {
