@@ -9,10 +9,13 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
+#include <QScreen>
 #include <QScrollArea>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace {
 constexpr int columnWidth = 860;
@@ -31,6 +34,10 @@ MainView::MainView(Studio& studio, Documents documents, QWidget* parent)
     setWindowTitle(QStringLiteral("Parlino"));
     setMinimumSize(790, 555);
     resize(960, 680);
+    // Centred by us rather than by the window manager's rule, so the setup guide, centred over
+    // the window, knows where the window is when both appear at once.
+    if (const QScreen* display = screen())
+        move(display->availableGeometry().center() - rect().center());
 
     m_title->setObjectName(QStringLiteral("pageTitle"));
     QFont titleFont = m_title->font();
@@ -147,6 +154,9 @@ void MainView::showGuide() {
     }
     m_guide = new Guide(m_studio, this);
     connect(m_guide, &QDialog::finished, m_guide, &QObject::deleteLater);
+    // Placed by us, so window managers that place dialogs by their own rule keep it centred
+    // over the window.
+    m_guide->move(frameGeometry().center() - m_guide->rect().center());
     m_guide->open();
 }
 
@@ -191,6 +201,23 @@ void MainView::showStorageWarning() {
 
 void MainView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (!m_studio.prefs().onboarded)
-        emit guideRequested();
+    if (m_studio.prefs().onboarded || m_guidePending)
+        return;
+    // The sheet belongs over the window where the window manager put it: a dialog mapped before
+    // its parent is on screen lands beside it, or under it.
+    m_guidePending = true;
+    windowHandle()->installEventFilter(this);
+}
+
+bool MainView::eventFilter(QObject* watched, QEvent* event) {
+    if (m_guidePending && watched == windowHandle() && event->type() == QEvent::Expose &&
+        windowHandle()->isExposed()) {
+        m_guidePending = false;
+        windowHandle()->removeEventFilter(this);
+        QTimer::singleShot(0, this, [this] {
+            if (isVisible() && !m_studio.prefs().onboarded)
+                emit guideRequested();
+        });
+    }
+    return QWidget::eventFilter(watched, event);
 }

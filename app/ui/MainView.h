@@ -37,6 +37,7 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void showGuide();
@@ -60,4 +61,5 @@ private:
     QToolButton* m_dismiss;
     QString m_appearance;
     QPointer<Guide> m_guide;
+    bool m_guidePending = false; // opens once the window is on screen
 };

@@ -41,6 +41,11 @@ class GuideWindowTest : public QObject {
             before(*h);
         view = std::make_unique<MainView>(*h->studio);
         view->show();
+        // The sheet follows once the window is on screen.
+        if (!QTest::qWaitForWindowExposed(view.get()))
+            qFatal("the window never came on screen");
+        if (!h->studio->prefs().onboarded && !QTest::qWaitFor([&] { return view->guide(); }))
+            qFatal("no setup guide");
         QApplication::processEvents();
         return view->guide();
     }

@@ -213,10 +213,12 @@ private slots:
         MainView view(*h.studio);
         QSignalSpy guide(&view, &MainView::guideRequested);
         view.show();
-        QCOMPARE(guide.count(), 1);
+        QTRY_COMPARE(guide.count(), 1); // once the window is on screen
         view.hide();
         h.change([](Preferences& p) { p.onboarded = true; });
         view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QApplication::processEvents();
         QCOMPARE(guide.count(), 1);
     }
 
