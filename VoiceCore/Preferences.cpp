@@ -16,11 +16,17 @@ QStringList Preferences::systemLanguages() {
 }
 
 QMap<QString, Style> Preferences::defaultRules() {
+    // Application ids as Linux desktops report them: Visual Studio Code as Microsoft's package,
+    // as Code - OSS and as a Flatpak, and Cursor; Thunderbird as a package and as a Flatpak, and
+    // Evolution.
     return {
-        {QStringLiteral("com.microsoft.VSCode"), Style::coding},
-        {QStringLiteral("com.todesktop.230313mzl4w4u92"), Style::coding},
-        {QStringLiteral("com.openai.chat"), Style::standard},
-        {QStringLiteral("com.apple.mail"), Style::email},
+        {QStringLiteral("code"), Style::coding},
+        {QStringLiteral("code-oss"), Style::coding},
+        {QStringLiteral("com.visualstudio.code"), Style::coding},
+        {QStringLiteral("cursor"), Style::coding},
+        {QStringLiteral("thunderbird"), Style::email},
+        {QStringLiteral("org.mozilla.Thunderbird"), Style::email},
+        {QStringLiteral("org.gnome.Evolution"), Style::email},
     };
 }
 

@@ -161,15 +161,15 @@ private slots:
     void ruleIdentifiers_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<bool>("accepted");
-        QTest::newRow("reverse domain") << "com.apple.mail" << true;
-        QTest::newRow("desktop file id") << "code.desktop" << true;
-        QTest::newRow("no dot") << "mail" << false;
+        QTest::newRow("desktop file id") << "code" << true;
+        QTest::newRow("window class") << "XTerm" << true;
+        QTest::newRow("application id") << "org.gnome.TextEditor" << true;
         QTest::newRow("empty") << "" << false;
-        QTest::newRow("inner space") << "com.apple mail" << false;
-        QTest::newRow("leading space") << " com.apple.mail" << false;
-        QTest::newRow("trailing tab") << "com.apple.mail\t" << false;
-        QTest::newRow("line break") << "com.apple\n.mail" << false;
-        QTest::newRow("no-break space") << QString("com.apple") + QChar(0x00a0) + "mail" << false;
+        QTest::newRow("inner space") << "my app" << false;
+        QTest::newRow("tab") << "a\tb" << false;
+        QTest::newRow("leading space") << " code" << false;
+        QTest::newRow("line break") << "org.gnome\n.TextEditor" << false;
+        QTest::newRow("no-break space") << QString("my") + QChar(0x00a0) + "app" << false;
     }
 
     void ruleIdentifiers() {
@@ -190,8 +190,9 @@ private slots:
 
     void rulesAreSortedAndReplaced() {
         QCOMPARE(listedRules(),
-                 (QStringList{"com.apple.mail Email", "com.microsoft.VSCode Coding",
-                              "com.openai.chat Standard", "com.todesktop.230313mzl4w4u92 Coding"}));
+                 (QStringList{"code Coding", "code-oss Coding", "com.visualstudio.code Coding",
+                              "cursor Coding", "org.gnome.Evolution Email",
+                              "org.mozilla.Thunderbird Email", "thunderbird Email"}));
         setRules({{"com.b.x", Style::casual}, {"Com.a.y", Style::email}});
         addRule("com.a.z", Style::coding);
         QCOMPARE(listedRules(), (QStringList{"Com.a.y Email", "com.a.z Coding", "com.b.x Casual"}));
@@ -271,8 +272,12 @@ private slots:
         QTest::addColumn<QString>("application");
         QTest::addColumn<bool>("suggested");
         QTest::newRow("an application id") << "org.gnome.TextEditor" << true;
-        QTest::newRow("no dot, so no rule can hold it") << "XTerm" << false;
+        QTest::newRow("a window class") << "XTerm" << true;
+        QTest::newRow("a window class with a space, no rule can hold it")
+            << "VirtualBox Manager" << false;
         QTest::newRow("this application") << "com.kestrune.Parlino" << false;
+        QTest::newRow("this application without its desktop file")
+            << QCoreApplication::applicationName() << false;
     }
 
     void theLastTargetIsSuggested() {
@@ -325,9 +330,9 @@ private slots:
                  "Vlastní instrukce pro úpravu");
         QCOMPARE(identifier()->placeholderText(), "Identifikátor aplikace");
         QCOMPARE(button("saveRule")->text(), "Uložit");
-        QCOMPARE(listedRules().first(), "com.apple.mail Email");
-        QCOMPARE(listedRules().at(1), "com.microsoft.VSCode Programování");
-        QCOMPARE(child<QToolButton>(ruleRow("com.apple.mail"), "removeRule")->accessibleName(),
+        QCOMPARE(listedRules().first(), "code Programování");
+        QCOMPARE(listedRules().last(), "thunderbird Email");
+        QCOMPARE(child<QToolButton>(ruleRow("thunderbird"), "removeRule")->accessibleName(),
                  "Odebrat pravidlo");
         QCOMPARE(child<QCheckBox>(page, "gmailRule")->text(),
                  "Gmail v prohlížeči používá styl Email");

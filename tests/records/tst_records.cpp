@@ -62,12 +62,34 @@ private slots:
         QCOMPARE(json.value("shortcutName").toString(), "Alt+Space");
         QCOMPARE(json.value("keyCode").toInt(), 49);
         QCOMPARE(json.value("modifiers").toInt(), 2048);
-        QCOMPARE(json.value("rules").toObject().size(), 4);
-        QCOMPARE(json.value("rules").toObject().value("com.apple.mail").toString(), "email");
+        const QJsonObject rules{{"code", "coding"},
+                                {"code-oss", "coding"},
+                                {"com.visualstudio.code", "coding"},
+                                {"cursor", "coding"},
+                                {"thunderbird", "email"},
+                                {"org.mozilla.Thunderbird", "email"},
+                                {"org.gnome.Evolution", "email"}};
+        QCOMPARE(json.value("rules").toObject(), rules);
 
         const QByteArray bytes = Json::encode(prefs);
         QVERIFY(!bytes.contains('\n')); // compact
         QCOMPARE(Json::decode<Preferences>(bytes), prefs);
+    }
+
+    // Only a new record gets the default rules; a stored one keeps its own, even none.
+    void storedRulesAreKept_data() {
+        QTest::addColumn<QJsonObject>("rules");
+        QTest::newRow("none") << QJsonObject{};
+        QTest::newRow("an earlier version's defaults")
+            << QJsonObject{{"com.microsoft.VSCode", "coding"}, {"com.apple.mail", "email"}};
+    }
+
+    void storedRulesAreKept() {
+        QFETCH(QJsonObject, rules);
+        QJsonObject json = encodedDefaults();
+        json.insert("rules", rules);
+        const Preferences prefs = decodePrefs(json);
+        QCOMPARE(JsonCodec<Preferences>::encode(prefs).toObject().value("rules").toObject(), rules);
     }
 
     void everyFieldRoundTrips() {

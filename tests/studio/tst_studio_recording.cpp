@@ -250,7 +250,7 @@ private slots:
         QTest::addColumn<bool>("enhancement");
         QTest::addColumn<Style>("expected");
 
-        const QString code = QStringLiteral("com.microsoft.VSCode");
+        const QString code = QStringLiteral("code"); // Visual Studio Code, a default rule
         QTest::newRow("rule of the application")
             << false << false << code << false << true << Style::coding;
         QTest::newRow("no rule: the default style")

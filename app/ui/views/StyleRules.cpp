@@ -35,10 +35,13 @@ QStringList sortedIdentifiers(const QMap<QString, Style>& rules) {
     return keys;
 }
 
+// This application's windows are known by their desktop file, or without an installed one by
+// their WM_CLASS: the application's name ("Parlino").
 bool ownApplication(const QString& identifier) {
     return identifier.startsWith(AppIdentity::identifier()) ||
            (!QGuiApplication::desktopFileName().isEmpty() &&
-            identifier.startsWith(QGuiApplication::desktopFileName()));
+            identifier.startsWith(QGuiApplication::desktopFileName())) ||
+           identifier.compare(QGuiApplication::applicationName(), Qt::CaseInsensitive) == 0;
 }
 
 } // namespace
@@ -110,9 +113,8 @@ QWidget* StyleRules::focusableBefore() const {
 }
 
 bool StyleRules::acceptable(const QString& identifier) {
-    return identifier.contains(QLatin1Char('.')) &&
-           std::none_of(identifier.cbegin(), identifier.cend(),
-                        [](QChar c) { return c.isSpace(); });
+    return !identifier.isEmpty() && std::none_of(identifier.cbegin(), identifier.cend(),
+                                                 [](QChar c) { return c.isSpace(); });
 }
 
 void StyleRules::resetDraft() {

@@ -22,7 +22,8 @@ class StyleRules : public SectionBox {
 public:
     explicit StyleRules(Studio& studio, QWidget* parent = nullptr);
 
-    // An identifier a rule can be saved for: it has a dot and no whitespace anywhere.
+    // An identifier a rule can be saved for: not empty and no whitespace anywhere. Linux
+    // application ids often have no dot ("code", "XTerm").
     static bool acceptable(const QString& identifier);
     // Forgets the rule being typed: empty identifier, Standard style.
     void resetDraft();
