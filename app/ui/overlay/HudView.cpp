@@ -50,6 +50,10 @@ void HudView::setReduceMotion(bool reduce) {
     m_bars->setReduceMotion(reduce);
 }
 
+bool HudView::reduceMotion() const {
+    return m_bars->reduceMotion();
+}
+
 void HudView::setOpaque(bool opaque) {
     m_opaque = opaque;
     update();

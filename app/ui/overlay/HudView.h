@@ -29,7 +29,10 @@ public:
     // What assistive technology and the tooltip call the close button.
     void setCloseLabel(const QString& label);
     void setReduceMotion(bool reduce);
+    bool reduceMotion() const;
+    // An opaque capsule, for high contrast.
     void setOpaque(bool opaque);
+    bool opaque() const { return m_opaque; }
 
 signals:
     void cancelRequested();

@@ -15,6 +15,7 @@ public:
 
     void setLevel(double meter, double elapsed);
     void setReduceMotion(bool reduce);
+    bool reduceMotion() const { return m_reduceMotion; }
 
     // Bar heights in pixels for a level in 0…1 and the recording's elapsed seconds.
     static std::array<double, count> heights(double meter, double elapsed, bool reduceMotion);

@@ -1,5 +1,8 @@
 #include "ui/overlay/OverlayPanel.h"
 
+#include "platform/linux/x11/FloatingPanel.h"
+#include "ui/DesktopSettings.h"
+
 #include <QCursor>
 #include <QGuiApplication>
 #include <QPainterPath>
@@ -10,7 +13,7 @@
 OverlayPanel::OverlayPanel(QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                           Qt::WindowDoesNotAcceptFocus),
-      m_hud(new HudView(this)) {
+      m_hud(new HudView(this)), m_desktop(new DesktopSettings(this)) {
     setObjectName(QStringLiteral("overlay"));
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_TranslucentBackground);
@@ -25,6 +28,13 @@ OverlayPanel::OverlayPanel(QWidget* parent)
     const QRectF box = QRectF(rect()).adjusted(8, 8, -8, -8);
     capsule.addRoundedRect(box, box.height() / 2, box.height() / 2);
     setMask(QRegion(capsule.toFillPolygon().toPolygon()));
+
+    const auto follow = [this] {
+        m_hud->setReduceMotion(m_desktop->reduceMotion());
+        m_hud->setOpaque(m_desktop->highContrast());
+    };
+    connect(m_desktop, &DesktopSettings::changed, this, follow);
+    follow();
 }
 
 QPoint OverlayPanel::placement(const QRect& workArea) {
@@ -39,7 +49,14 @@ void OverlayPanel::show() {
         screen = QGuiApplication::primaryScreen();
     if (screen)
         move(placement(screen->availableGeometry()));
+    // Window managers drop the hints whenever the window is hidden: they go with every mapping.
+    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    const bool mapping = !isVisible() && x11 && x11->display();
+    if (mapping)
+        FloatingPanel::prepare(x11->display(), winId());
     QWidget::show();
+    if (mapping)
+        FloatingPanel::request(x11->display(), winId());
     raise();
 }
 

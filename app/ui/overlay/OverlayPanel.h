@@ -5,8 +5,12 @@
 
 #include <QWidget>
 
+class DesktopSettings;
+
 // The floating capsule near the bottom of the screen under the mouse. It is a tool window that
-// never accepts the keyboard focus, so the application being dictated into keeps it.
+// never accepts the keyboard focus, so the application being dictated into keeps it; it shows on
+// every workspace, and follows the desktop's reduced-motion and contrast preferences as they
+// change.
 class OverlayPanel : public QWidget, public RecordingPanel {
     Q_OBJECT
 public:
@@ -25,4 +29,5 @@ public:
 
 private:
     HudView* m_hud;
+    DesktopSettings* m_desktop;
 };

@@ -1,14 +1,11 @@
 #include "ui/overlay/StudioOverlay.h"
 
 #include "studio/Studio.h"
-#include "ui/DesktopSettings.h"
 #include "ui/overlay/OverlayPanel.h"
 
 std::unique_ptr<RecordingPanel> makeStudioOverlay(Studio& studio) {
     auto panel = std::make_unique<OverlayPanel>();
     HudView* hud = panel->hud();
-    hud->setReduceMotion(DesktopSettings::reduceMotion());
-    hud->setOpaque(DesktopSettings::highContrast());
 
     const auto refresh = [hud, &studio] {
         HudView::State state;
