@@ -126,7 +126,11 @@ class EndToEndTest : public QObject {
     QtTarget m_target;
     ParlinoApp m_app;
 
-    QString audioDirectory() const { return m_temp.filePath("tmp/com.kestrune.Parlino.audio"); }
+    // The application keeps its audio in the private runtime folder of the session.
+    QString audioDirectory() const {
+        return QDir(qEnvironmentVariable("XDG_RUNTIME_DIR"))
+            .filePath(QStringLiteral("com.kestrune.Parlino.audio"));
+    }
     QStringList audioFiles() const {
         return QDir(audioDirectory()).entryList({"*.m4a"}, QDir::Files);
     }
