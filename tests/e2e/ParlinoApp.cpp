@@ -2,12 +2,15 @@
 
 #include "Desktop.h"
 #include "platform/linux/insertion/Accessibility.h"
+#include "platform/linux/insertion/EditableText.h"
 
 #include <QTest>
 
 #include "platform/linux/x11/XSupport.h"
 #include <X11/Xatom.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -45,6 +48,76 @@ Accessible find(AtspiAccessible* root, AtspiRole role, const QString& name) {
         }
     }
     return nullptr;
+}
+
+QString descriptionOf(AtspiAccessible* element) {
+    GErrorSlot error;
+    const GChars description(atspi_accessible_get_description(element, error.out()));
+    return error || !description ? QString() : QString::fromUtf8(description.get());
+}
+
+// A window's trees are small; a walk that goes on longer than this has lost its way.
+constexpr int walkLimit = 5000;
+
+// Depth first through the showing elements from the root down, each with its depth, until
+// `visit` returns true; returns that element.
+Accessible walkShowing(AtspiAccessible* root,
+                       const std::function<bool(AtspiAccessible*, int)>& visit) {
+    if (!root)
+        return nullptr;
+    std::vector<std::pair<Accessible, int>> pending;
+    pending.emplace_back(static_cast<AtspiAccessible*>(g_object_ref(root)), 0);
+    for (int visited = 0; !pending.empty() && visited < walkLimit; ++visited) {
+        auto [element, depth] = std::move(pending.back());
+        pending.pop_back();
+        if (!hasState(element.get(), ATSPI_STATE_SHOWING))
+            continue;
+        if (visit(element.get(), depth))
+            return std::move(element);
+        GErrorSlot error;
+        const int count = atspi_accessible_get_child_count(element.get(), error.out());
+        for (int i = error ? -1 : count - 1; i >= 0; --i) {
+            GErrorSlot childError;
+            Accessible child(
+                atspi_accessible_get_child_at_index(element.get(), i, childError.out()));
+            if (!childError && child)
+                pending.emplace_back(std::move(child), depth + 1);
+        }
+    }
+    return nullptr;
+}
+
+// The window with that title, showing or not, read afresh: each of the application's own
+// children is one of its top-level windows (a dialog, or a filler for a plain widget).
+Accessible windowOf(qint64 pid, const QString& title) {
+    const Accessible application = applicationOfProcess(pid);
+    if (!application)
+        return nullptr;
+    atspi_accessible_clear_cache(application.get());
+    GErrorSlot error;
+    const int count = atspi_accessible_get_child_count(application.get(), error.out());
+    for (int i = 0; !error && i < count; ++i) {
+        GErrorSlot childError;
+        Accessible window(
+            atspi_accessible_get_child_at_index(application.get(), i, childError.out()));
+        if (childError || !window)
+            continue;
+        if (nameOf(window.get()) == title)
+            return window;
+    }
+    return nullptr;
+}
+
+// The first showing element in the window with that role and name, and that description when
+// one is given.
+Accessible showingIn(qint64 pid, const QString& title, std::initializer_list<AtspiRole> roles,
+                     const QString& name, const QString& description = {}) {
+    const Accessible window = windowOf(pid, title);
+    return walkShowing(window.get(), [&](AtspiAccessible* element, int) {
+        return std::find(roles.begin(), roles.end(), roleOf(element)) != roles.end() &&
+               (name.isNull() || nameOf(element) == name) &&
+               (description.isNull() || descriptionOf(element) == description);
+    });
 }
 
 // The overlay's button, found afresh each time: the overlay is made on first use and its
@@ -200,4 +273,85 @@ QRect ParlinoApp::closeButton() const {
     if (error || !box)
         return {};
     return {box->x, box->y, box->width, box->height};
+}
+
+ParlinoApp::WindowState ParlinoApp::window(const QString& title) const {
+    const Accessible found = windowOf(pid(), title);
+    if (!found)
+        return WindowState::absent;
+    return hasState(found.get(), ATSPI_STATE_SHOWING) ? WindowState::showing : WindowState::hidden;
+}
+
+bool ParlinoApp::isDialog(const QString& title) const {
+    const Accessible found = windowOf(pid(), title);
+    return found && roleOf(found.get()) == ATSPI_ROLE_DIALOG;
+}
+
+bool ParlinoApp::shows(const QString& title, const QString& name) const {
+    const Accessible window = windowOf(pid(), title);
+    return walkShowing(window.get(), [&](AtspiAccessible* element, int) {
+               return nameOf(element) == name;
+           }) != nullptr;
+}
+
+std::optional<bool> ParlinoApp::buttonEnabled(const QString& title, const QString& button,
+                                              const QString& description) const {
+    const Accessible found = showingIn(pid(), title, {ATSPI_ROLE_PUSH_BUTTON}, button, description);
+    if (!found)
+        return std::nullopt;
+    return hasState(found.get(), ATSPI_STATE_ENABLED);
+}
+
+bool ParlinoApp::press(const QString& title, const QString& button, const QString& description) {
+    const Accessible found = showingIn(pid(), title, {ATSPI_ROLE_PUSH_BUTTON}, button, description);
+    if (!found || !hasState(found.get(), ATSPI_STATE_ENABLED))
+        return false;
+    const GRef<AtspiAction> action(atspi_accessible_get_action_iface(found.get()));
+    if (!action)
+        return false;
+    GErrorSlot error;
+    const int count = atspi_action_get_n_actions(action.get(), error.out());
+    for (int i = 0; !error && i < count; ++i) {
+        GErrorSlot nameError;
+        const GChars name(atspi_action_get_action_name(action.get(), i, nameError.out()));
+        const QString actionName = nameError || !name ? QString() : QString::fromUtf8(name.get());
+        if (actionName.compare("press", Qt::CaseInsensitive) != 0 &&
+            actionName.compare("click", Qt::CaseInsensitive) != 0)
+            continue;
+        GErrorSlot doError;
+        return atspi_action_do_action(action.get(), i, doError.out()) && !doError;
+    }
+    return false;
+}
+
+bool ParlinoApp::insert(const QString& title, const QString& field, const QString& text) {
+    const Accessible found = showingIn(
+        pid(), title, {ATSPI_ROLE_ENTRY, ATSPI_ROLE_PASSWORD_TEXT, ATSPI_ROLE_TEXT}, field);
+    return found && insertAtCaret(found.get(), QStringLiteral("Qt"), text);
+}
+
+std::optional<QString> ParlinoApp::labelText(const QString& title,
+                                             const QString& description) const {
+    const Accessible found = showingIn(pid(), title, {ATSPI_ROLE_LABEL}, QString(), description);
+    if (!found)
+        return std::nullopt;
+    return nameOf(found.get());
+}
+
+QString ParlinoApp::describe(const QString& title) const {
+    QString lines;
+    const Accessible window = windowOf(pid(), title);
+    walkShowing(window.get(), [&](AtspiAccessible* element, int depth) {
+        GErrorSlot error;
+        const GChars role(atspi_accessible_get_role_name(element, error.out()));
+        lines += QString(depth * 2, QLatin1Char(' ')) + QString::fromUtf8(role ? role.get() : "?") +
+                 QStringLiteral(" \"") + nameOf(element) + QLatin1Char('"');
+        if (const QString description = descriptionOf(element); !description.isEmpty())
+            lines += QStringLiteral(" (") + description + QLatin1Char(')');
+        if (!hasState(element, ATSPI_STATE_ENABLED))
+            lines += QStringLiteral(" [disabled]");
+        lines += QLatin1Char('\n');
+        return false;
+    });
+    return lines;
 }

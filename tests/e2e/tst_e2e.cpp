@@ -21,6 +21,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <functional>
 
 #include "platform/linux/x11/XSupport.h" // after Qt: Xlib's macros clash with it
 #include <X11/keysym.h>
@@ -553,14 +554,100 @@ private slots:
         QVERIFY(app.terminate());
     }
 
-    // A new user's first start opens the window, where the setup guide begins, even with a
-    // tray to live in.
+    // A new user's first start: no settings and no key. The window opens, even with a tray to
+    // live in, and the setup guide over it; the user goes through it on the accessibility bus,
+    // as assistive technology would: the key, the permissions, a test dictation, Finish.
     void firstStart() {
-        QVERIFY(QFile::remove(QDir(m_dataDirectory).filePath("settings.json")));
+        // One instance at a time: the one the other steps used must be gone.
+        if (m_app.running())
+            QVERIFY(m_app.terminate());
+        QFile::remove(QDir(m_dataDirectory).filePath("settings.json"));
+        QCOMPARE(run("secret-tool",
+                     {"clear", "service", "com.kestrune.Parlino", "account", "openai-api"}),
+                 QByteArray());
+        // Whatever happens here, the key and the settings are as initTestCase left them.
+        const auto restore = qScopeGuard([this] {
+            run("secret-tool",
+                {"store", "--label=Parlino OpenAI key", "service", "com.kestrune.Parlino",
+                 "account", "openai-api"},
+                apiKey);
+            Preferences prefs;
+            prefs.onboarded = true;
+            HistoryStorage(m_dataDirectory).save(prefs, "settings.json");
+            m_fake.clear();
+        });
+
         ParlinoApp fresh;
         QVERIFY(fresh.start(environment()));
         QVERIFY(QTest::qWaitFor([&] { return fresh.ownsActiveWindow(); }, startTimeoutMs));
         QVERIFY(fresh.inTray());
+
+        // The guide, on screen over the window.
+        const QString guide = QStringLiteral("Set up Parlino");
+        QVERIFY(
+            QTest::qWaitFor([&] { return fresh.window(guide) == ParlinoApp::WindowState::showing; },
+                            startTimeoutMs));
+        QVERIFY(fresh.isDialog(guide));
+        QCOMPARE(fresh.window("Parlino"), ParlinoApp::WindowState::showing);
+        // A failed check shows what the guide shows.
+        const auto shown = [&](bool passed) {
+            if (!passed)
+                qWarning("The guide shows:\n%s", qPrintable(fresh.describe(guide)));
+            return passed;
+        };
+        const auto within = [](const std::function<bool()>& condition) {
+            return QTest::qWaitFor(condition, stepTimeoutMs);
+        };
+        const auto step = [&](int number) {
+            return within(
+                [&] { return fresh.shows(guide, QStringLiteral("Step %1 of 4").arg(number)); });
+        };
+        const auto enabled = [&](const QString& button) {
+            return within([&] { return fresh.buttonEnabled(guide, button) == true; });
+        };
+        QVERIFY(shown(step(1) && fresh.buttonEnabled(guide, "Continue") == true));
+
+        // Providers: Continue waits for a verified key.
+        QVERIFY(shown(fresh.press(guide, "Continue") && step(2)));
+        const QString keyField = QStringLiteral("OpenAI · API key");
+        QVERIFY(shown(within([&] { return fresh.shows(guide, keyField); })));
+        QVERIFY(shown(fresh.buttonEnabled(guide, "Continue") == false));
+        QVERIFY(shown(fresh.insert(guide, keyField, apiKey)));
+        QVERIFY(shown(fresh.press(guide, "Test key", "OpenAI")));
+        QVERIFY(shown(enabled("Continue")));
+        QCOMPARE(m_fake.requests().size(), 1);
+        QCOMPARE(m_fake.requests()[0].target, "/v1/models");
+        QCOMPARE(m_fake.requests()[0].header("Authorization"), "Bearer " + apiKey);
+
+        // Permissions, then the test dictation.
+        QVERIFY(shown(fresh.press(guide, "Continue") && step(3)));
+        QVERIFY(shown(enabled("Continue")));
+        QVERIFY(shown(fresh.press(guide, "Continue") && step(4)));
+        QVERIFY(shown(fresh.buttonEnabled(guide, "Finish") == true));
+        m_fake.clear();
+        answerDictation(edited);
+        QVERIFY(shown(fresh.press(guide, "Start recording")));
+        QVERIFY(shown(enabled("Finish recording")));
+        QCOMPARE(fresh.buttonEnabled(guide, "Finish"), false);
+        QVERIFY(speak());
+        QTest::qWait(300); // the microphone's own latency
+        QVERIFY(shown(fresh.press(guide, "Finish recording")));
+        const QString transcriptLabel = QStringLiteral("Transcript");
+        QVERIFY(shown(within([&] { return fresh.labelText(guide, transcriptLabel).has_value(); })));
+        QCOMPARE(fresh.labelText(guide, transcriptLabel).value_or(QString()), edited);
+        QCOMPARE(m_fake.requests().size(), 2);
+        QCOMPARE(m_fake.requests()[0].target, "/v1/audio/transcriptions");
+        QCOMPARE(m_fake.requests()[1].target, "/v1/responses");
+
+        // Finish: the guide is gone and setup is recorded as done.
+        QVERIFY(shown(enabled("Finish")));
+        QVERIFY(shown(fresh.press(guide, "Finish")));
+        QVERIFY(within([&] { return fresh.window(guide) == ParlinoApp::WindowState::absent; }));
+        QFile settings(QDir(m_dataDirectory).filePath("settings.json"));
+        QVERIFY(settings.open(QIODevice::ReadOnly));
+        QCOMPARE(QJsonDocument::fromJson(settings.readAll()).object().value("onboarded"),
+                 QJsonValue(true));
+        QVERIFY(fresh.terminate());
     }
 };
 

@@ -111,6 +111,8 @@ void GuideTestDictation::refresh() {
         "credit.",
         "Nahrajte krátkou větu. Přepis se zobrazí zde. Tento test využije váš API kredit."));
     m_result->setText(m_studio.lastText());
-    m_result->setAccessibleName(m_studio.text("Transcript", "Přepis"));
+    // A label's accessible name is its text, the only way its text reaches assistive
+    // technology: what it is goes in the description.
+    m_result->setAccessibleDescription(m_studio.text("Transcript", "Přepis"));
     m_result->setVisible(m_studio.testCompleted());
 }
