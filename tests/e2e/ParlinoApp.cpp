@@ -327,7 +327,7 @@ bool ParlinoApp::press(const QString& title, const QString& button, const QStrin
 bool ParlinoApp::insert(const QString& title, const QString& field, const QString& text) {
     const Accessible found = showingIn(
         pid(), title, {ATSPI_ROLE_ENTRY, ATSPI_ROLE_PASSWORD_TEXT, ATSPI_ROLE_TEXT}, field);
-    return found && insertAtCaret(found.get(), QStringLiteral("Qt"), text);
+    return found && insertAtCaret(found.get(), QStringLiteral("Qt"), text) == Insert::inserted;
 }
 
 std::optional<QString> ParlinoApp::labelText(const QString& title,

@@ -90,6 +90,15 @@ void setKeySyms(unsigned keycode, const KeySyms& symbols) {
     XSync(display(), False);
 }
 
+void grabKeyboard(bool grab) {
+    if (grab)
+        XGrabKeyboard(display(), DefaultRootWindow(display()), True, GrabModeAsync, GrabModeAsync,
+                      CurrentTime);
+    else
+        XUngrabKeyboard(display(), CurrentTime);
+    XSync(display(), False);
+}
+
 void fakeKey(const char* keysym, bool down) {
     XTestFakeKeyEvent(display(), XKeysymToKeycode(display(), XStringToKeysym(keysym)), down,
                       CurrentTime);

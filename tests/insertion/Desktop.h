@@ -31,6 +31,9 @@ KeySyms keySyms(unsigned keycode);
 void setKeySyms(unsigned keycode, const KeySyms& symbols);
 void lockGroup(unsigned group);
 
+// Takes the keyboard as a held global shortcut does, or lets it go.
+void grabKeyboard(bool grab);
+
 // Presses or releases a key as if typed, through XTest.
 void fakeKey(const char* keysym, bool down);
 // Releases the key from another thread after the delay, while this one may be blocked.

@@ -24,7 +24,7 @@ void stop(QProcess& process) {
 
 } // namespace
 
-bool QtTarget::start(bool accessible) {
+bool QtTarget::start(bool accessible, Sandbox sandbox) {
     auto environment = QProcessEnvironment::systemEnvironment();
     if (!accessible) {
         environment.remove("QT_LINUX_ACCESSIBILITY_ALWAYS_ON");
@@ -34,11 +34,18 @@ bool QtTarget::start(bool accessible) {
     m_process.setProcessEnvironment(environment);
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     connect(&m_process, &QProcess::readyReadStandardOutput, this, &QtTarget::readOutput);
-    m_process.start(QStringLiteral(PARLINO_QT_TARGET), {});
+    if (sandbox == Sandbox::pidNamespace)
+        m_process.start("unshare",
+                        {"--pid", "--fork", "--kill-child", QStringLiteral(PARLINO_QT_TARGET)});
+    else
+        m_process.start(QStringLiteral(PARLINO_QT_TARGET), {});
     if (!m_process.waitForStarted() ||
         !QTest::qWaitFor([this] { return m_window != 0; }, startTimeoutMs))
         return false;
-    return Desktop::windowOfProcess(pid()) == m_window && Desktop::activate(m_window);
+    // Inside its namespace the process has another id than the one seen from here.
+    if (sandbox == Sandbox::none && Desktop::windowOfProcess(pid()) != m_window)
+        return false;
+    return Desktop::activate(m_window);
 }
 
 QtTarget::~QtTarget() {
@@ -68,6 +75,13 @@ QString QtTarget::selection(const QString& which) {
     command(which);
     (void)QTest::qWaitFor([&] { return m_state.contains(which); }, answerTimeoutMs);
     return field(which);
+}
+
+QString QtTarget::selectedLine() {
+    m_state.remove("selected");
+    command("selected line");
+    (void)QTest::qWaitFor([&] { return m_state.contains("selected"); }, answerTimeoutMs);
+    return field("selected");
 }
 
 void QtTarget::readOutput() {

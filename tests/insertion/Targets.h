@@ -12,7 +12,9 @@
 class QtTarget : public QObject {
 public:
     // Without accessibility the process cannot reach the session bus, so it exposes no tree.
-    bool start(bool accessible = true);
+    // A sandboxed one runs in a PID namespace of its own, as a Flatpak application does.
+    enum class Sandbox { none, pidNamespace };
+    bool start(bool accessible = true, Sandbox sandbox = Sandbox::none);
     ~QtTarget() override;
 
     qint64 pid() const { return m_process.processId(); }
@@ -25,6 +27,8 @@ public:
     bool waitForField(const QString& name, const QString& expected);
     // What the X selection ("clipboard" or "primary") holds, as this process sees it.
     QString selection(const QString& which);
+    // The line edit's selected text, once every earlier change has been reported.
+    QString selectedLine();
 
 private:
     void readOutput();

@@ -5,6 +5,7 @@
 #include "platform/linux/insertion/Accessibility.h"
 #include "platform/linux/insertion/PasteKeys.h"
 #include "platform/linux/insertion/TextInsertion.h"
+#include "platform/linux/insertion/WindowTree.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -38,6 +39,22 @@ Accessible waitForFocusedElement(qint64 pid) {
     return found;
 }
 
+// The focused element in the active window, found as a capture finds it.
+Accessible focusInActiveWindow() {
+    const ActiveWindow window = activeWindow(Desktop::display());
+    const auto tree = windowTree(window, QCoreApplication::applicationPid());
+    if (!tree)
+        return nullptr;
+    return tree->frame ? focusedInWindow(tree->frame.get())
+                       : focusedElement(tree->application.get());
+}
+
+Accessible waitForFocusInActiveWindow() {
+    Accessible found;
+    (void)QTest::qWaitFor([&] { return bool(found = focusInActiveWindow()); }, settleTimeoutMs);
+    return found;
+}
+
 // Puts the caret at `from`, or selects [from, to), in the focused element of the process.
 bool arrange(qint64 pid, int from, int to) {
     const Accessible field = waitForFocusedElement(pid);
@@ -64,6 +81,7 @@ private slots:
         QVERIFY2(qgetenv("DISPLAY").size() > 0, "run under scripts/with-desktop");
         // The user's "Allow": switches the accessibility bus on.
         QVERIFY(Desktop::setAccessibilityEnabled(true));
+        QVERIFY(TextInsertion::followFocus());
     }
 
     void init() { QGuiApplication::clipboard()->setText("before"); }
@@ -141,6 +159,101 @@ private slots:
             QCOMPARE(gtk.finish().value(field == "entry" ? 0 : 1), expected);
         // Direct insertion leaves the clipboard alone.
         QCOMPARE(ownClipboard(), "before");
+    }
+
+    // A held shortcut grabs the keyboard, and GTK then reports no focused element until the
+    // grab ends; the field it gives the focus back to is the one captured.
+    void focusHiddenByGrab_data() {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("moveAfterGrab");
+        QTest::addColumn<Outcome>("outcome");
+        QTest::newRow("GTK entry") << "gtk" << false << Outcome::inserted;
+        QTest::newRow("Qt line edit") << "qt" << false << Outcome::inserted;
+        QTest::newRow("GTK focus moved on after the grab") << "gtk" << true << Outcome::copied;
+    }
+
+    void focusHiddenByGrab() {
+        QFETCH(QString, target);
+        QFETCH(bool, moveAfterGrab);
+        QFETCH(Outcome, outcome);
+        const QString text = "Pod zámkem klávesnice 😀";
+        QtTarget qt;
+        YadForm gtk;
+        if (target == "qt") {
+            QVERIFY(qt.start());
+            QVERIFY(qt.focus("line"));
+        } else {
+            QVERIFY(gtk.start(1));
+        }
+        const Accessible before = waitForFocusInActiveWindow();
+        QVERIFY(before);
+
+        const auto ungrab = qScopeGuard([] { Desktop::grabKeyboard(false); });
+        Desktop::grabKeyboard(true);
+        if (target == "gtk")
+            QVERIFY(QTest::qWaitFor([] { return !focusInActiveWindow(); }, settleTimeoutMs));
+        const auto destination = TextInsertion::capture();
+        Desktop::grabKeyboard(false);
+        QVERIFY(sameElement(waitForFocusInActiveWindow().get(), before.get()));
+        if (moveAfterGrab) {
+            Desktop::fakeKey("Tab", true);
+            Desktop::fakeKey("Tab", false);
+            QVERIFY(QTest::qWaitFor(
+                [&] {
+                    const Accessible now = focusInActiveWindow();
+                    return now && !sameElement(now.get(), before.get());
+                },
+                settleTimeoutMs));
+        }
+
+        QCOMPARE(destination->deliver(text), outcome);
+        const QString expected = outcome == Outcome::inserted ? text : QString();
+        if (target == "qt")
+            QVERIFY2(qt.waitForField("line", expected), qPrintable(qt.field("line")));
+        else
+            QCOMPARE(gtk.finish().mid(0, 2), QStringList({expected, ""}));
+    }
+
+    // A sandboxed application names process ids of its own namespace; its window is found on
+    // the bus all the same, and its password field is still never typed into.
+    void sandboxed_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<Outcome>("outcome");
+        QTest::newRow("line edit") << "line" << Outcome::inserted;
+        QTest::newRow("password field") << "password" << Outcome::copied;
+    }
+
+    void sandboxed() {
+        QFETCH(QString, field);
+        QFETCH(Outcome, outcome);
+        QtTarget qt;
+        QVERIFY(qt.start(true, QtTarget::Sandbox::pidNamespace));
+        QVERIFY(qt.focus(field));
+        QVERIFY(waitForFocusInActiveWindow());
+
+        const QString text = "Z pískoviště 🔒";
+        QCOMPARE(TextInsertion::capture()->deliver(text), outcome);
+        QCOMPARE(qt.selection("clipboard"), outcome == Outcome::inserted ? "before" : text);
+        QTest::qWait(200); // a stray paste would arrive by now
+        QCOMPARE(qt.field(field), outcome == Outcome::inserted ? text : QString());
+    }
+
+    // A field that cannot take the text (here: it is at its length limit, and Qt cuts the end
+    // off whatever is written into it) keeps the user's text and selection.
+    void refusedKeepsSelection() {
+        QtTarget qt;
+        QVERIFY(qt.start());
+        QVERIFY(qt.focus("line"));
+        qt.command("set line Hello world!");
+        qt.command("limit line 12");
+        qt.command("select line 6 5");
+        QVERIFY(qt.waitForField("line", "Hello world!"));
+        QVERIFY(waitForFocusedElement(qt.pid()));
+
+        QCOMPARE(TextInsertion::capture()->deliver("čtenáři"), Outcome::copied);
+        QCOMPARE(qt.selectedLine(), "world");
+        QCOMPARE(qt.field("line"), "Hello world!");
+        QCOMPARE(ownClipboard(), "čtenáři");
     }
 
     void passwordField_data() {

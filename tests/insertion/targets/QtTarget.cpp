@@ -3,6 +3,8 @@
 //   focus <line|text|password>          give that field the keyboard focus
 //   set <field> <text>                  replace the field's contents
 //   select <field> <start> <length>     select part of a field (UTF-16 units)
+//   limit line <length>                 the line edit's maximum length
+//   selected line                       report the line edit's selected text
 //   clipboard | primary                 report what the X selection holds
 // Reports: {"ready":<window id>} once shown, {"focus":"<field>"} when a field gains the focus,
 // and {"line":…,"text":…,"password":…} after every change.
@@ -110,6 +112,10 @@ private:
             } else {
                 static_cast<QLineEdit*>(widget)->setSelection(start, length);
             }
+        } else if (verb == "limit" && widget == &m_line) {
+            m_line.setMaxLength(words.value(2).toInt());
+        } else if (verb == "selected" && widget == &m_line) {
+            report({{"selected", m_line.selectedText()}});
         } else if (verb == "clipboard" || verb == "primary") {
             const auto mode = verb == "clipboard" ? QClipboard::Clipboard : QClipboard::Selection;
             report({{verb, QApplication::clipboard()->text(mode)}});

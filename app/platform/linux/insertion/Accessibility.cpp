@@ -57,7 +57,7 @@ std::optional<Accessible> focusedByCollection(AtspiAccessible* window) {
 // are not entered.
 Accessible focusedBySearch(AtspiAccessible* window) {
     std::vector<Accessible> pending;
-    pending.push_back(Accessible(static_cast<AtspiAccessible*>(g_object_ref(window))));
+    pending.push_back(share(window));
     int visited = 0;
     while (!pending.empty() && visited++ < focusSearchLimit) {
         Accessible element = std::move(pending.back());
@@ -94,21 +94,11 @@ bool connectAccessibility() {
 }
 
 Accessible applicationOfProcess(qint64 pid) {
-    if (pid <= 0 || !connectAccessibility())
+    if (pid <= 0)
         return nullptr;
-    Accessible desktop(atspi_get_desktop(0));
-    if (!desktop)
-        return nullptr;
-    const int count = childCount(desktop.get());
-    for (int i = 0; i < count; ++i) {
-        Accessible application = childAt(desktop.get(), i);
-        if (!application)
-            continue;
-        GErrorSlot error;
-        const guint owner = atspi_accessible_get_process_id(application.get(), error.out());
-        if (!error && qint64(owner) == pid)
-            return application;
-    }
+    for (Accessible& application : applications())
+        if (processOf(application.get()) == pid)
+            return std::move(application);
     return nullptr;
 }
 
@@ -118,13 +108,58 @@ Accessible focusedElement(AtspiAccessible* application) {
     const int windows = childCount(application);
     for (int i = 0; i < windows; ++i) {
         Accessible window = childAt(application, i);
-        if (!window || !hasState(window.get(), ATSPI_STATE_ACTIVE))
-            continue;
-        if (auto found = focusedByCollection(window.get()))
-            return std::move(*found);
-        return focusedBySearch(window.get());
+        if (window && hasState(window.get(), ATSPI_STATE_ACTIVE))
+            return focusedInWindow(window.get());
     }
     return nullptr;
+}
+
+Accessible focusedInWindow(AtspiAccessible* window) {
+    if (!window)
+        return nullptr;
+    if (auto found = focusedByCollection(window))
+        return std::move(*found);
+    return focusedBySearch(window);
+}
+
+std::vector<Accessible> childrenOf(AtspiAccessible* element) {
+    std::vector<Accessible> children;
+    const int count = childCount(element);
+    for (int i = 0; i < count; ++i)
+        if (Accessible child = childAt(element, i))
+            children.push_back(std::move(child));
+    return children;
+}
+
+std::vector<Accessible> applications() {
+    if (!connectAccessibility())
+        return {};
+    const Accessible desktop(atspi_get_desktop(0));
+    return desktop ? childrenOf(desktop.get()) : std::vector<Accessible>();
+}
+
+qint64 processOf(AtspiAccessible* element) {
+    GErrorSlot error;
+    const guint owner = atspi_accessible_get_process_id(element, error.out());
+    return error ? 0 : qint64(owner);
+}
+
+QString nameOf(AtspiAccessible* element) {
+    GErrorSlot error;
+    const GChars name(atspi_accessible_get_name(element, error.out()));
+    return error || !name ? QString() : QString::fromUtf8(name.get());
+}
+
+QRect screenExtents(AtspiAccessible* element) {
+    const GRef<AtspiComponent> component(atspi_accessible_get_component_iface(element));
+    if (!component)
+        return {};
+    GErrorSlot error;
+    const std::unique_ptr<AtspiRect, GFree> rect(
+        atspi_component_get_extents(component.get(), ATSPI_COORD_TYPE_SCREEN, error.out()));
+    if (error || !rect)
+        return {};
+    return QRect(rect->x, rect->y, rect->width, rect->height);
 }
 
 bool sameElement(AtspiAccessible* first, AtspiAccessible* second) {
@@ -136,6 +171,18 @@ bool sameElement(AtspiAccessible* first, AtspiAccessible* second) {
     const AtspiObject& b = second->parent;
     return a.app && b.app && a.path && b.path && std::strcmp(a.path, b.path) == 0 &&
            a.app->bus_name && b.app->bus_name && std::strcmp(a.app->bus_name, b.app->bus_name) == 0;
+}
+
+bool sameApplication(AtspiAccessible* first, AtspiAccessible* second) {
+    if (!first || !second)
+        return false;
+    const AtspiApplication* a = first->parent.app;
+    const AtspiApplication* b = second->parent.app;
+    return a && b && a->bus_name && b->bus_name && std::strcmp(a->bus_name, b->bus_name) == 0;
+}
+
+Accessible share(AtspiAccessible* element) {
+    return Accessible(element ? static_cast<AtspiAccessible*>(g_object_ref(element)) : nullptr);
 }
 
 bool hasState(AtspiAccessible* element, AtspiStateType state) {

@@ -2,9 +2,12 @@
 
 #include "platform/linux/insertion/GHandles.h"
 
+#include <QRect>
 #include <QString>
 
 #include <atspi/atspi.h>
+
+#include <vector>
 
 // Reading other applications' widgets over the AT-SPI accessibility bus.
 namespace Insertion {
@@ -24,8 +27,26 @@ Accessible applicationOfProcess(qint64 pid);
 // The element with the keyboard focus inside the application's active window, if any.
 Accessible focusedElement(AtspiAccessible* application);
 
+// The element with the keyboard focus inside one top-level window, if any.
+Accessible focusedInWindow(AtspiAccessible* window);
+
+// The registered applications, or an application's top-level windows; unreadable ones left out.
+std::vector<Accessible> childrenOf(AtspiAccessible* element);
+// The applications registered on the bus; empty when it cannot be reached.
+std::vector<Accessible> applications();
+
+// The process the element's application runs in as the bus sees it; 0 when unknown.
+qint64 processOf(AtspiAccessible* element);
+QString nameOf(AtspiAccessible* element);
+// Where the element is on the screen; empty when it does not say.
+QRect screenExtents(AtspiAccessible* element);
+
 // Whether two references name the same remote element.
 bool sameElement(AtspiAccessible* first, AtspiAccessible* second);
+// Whether two elements belong to the same application's connection to the bus.
+bool sameApplication(AtspiAccessible* first, AtspiAccessible* second);
+// A new strong reference to an element held elsewhere.
+Accessible share(AtspiAccessible* element);
 
 bool hasState(AtspiAccessible* element, AtspiStateType state);
 AtspiRole roleOf(AtspiAccessible* element);

@@ -7,6 +7,29 @@
 #include <X11/Xutil.h>
 
 namespace Insertion {
+namespace {
+
+QString titleOf(Display* display, unsigned long window) {
+    const QByteArray name =
+        byteProperty(display, window, "_NET_WM_NAME", atom(display, "UTF8_STRING"));
+    if (!name.isEmpty())
+        return QString::fromUtf8(name);
+    return QString::fromLatin1(byteProperty(display, window, "WM_NAME", XA_STRING));
+}
+
+QRect boundsOf(Display* display, unsigned long window) {
+    XErrorTrap trap(display);
+    XWindowAttributes attributes{};
+    int x = 0, y = 0;
+    Window child = 0;
+    if (!XGetWindowAttributes(display, window, &attributes) ||
+        !XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child) ||
+        trap.sync() != 0)
+        return {};
+    return QRect(x, y, attributes.width, attributes.height);
+}
+
+} // namespace
 
 unsigned long activeWindowId(Display* display) {
     const auto items =
@@ -31,6 +54,8 @@ ActiveWindow activeWindow(Display* display) {
         active.wmClass = QString::fromLatin1(type.get());
     }
     active.applicationId = applicationId(display, active.window, active.instance, active.wmClass);
+    active.title = titleOf(display, active.window);
+    active.bounds = boundsOf(display, active.window);
     return active;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRect>
 #include <QString>
 
 #include <optional>
@@ -15,6 +16,8 @@ struct ActiveWindow {
     QString instance;         // WM_CLASS: the instance name…
     QString wmClass;          // …and the class name
     std::optional<QString> applicationId;
+    QString title; // _NET_WM_NAME, else WM_NAME
+    QRect bounds;  // in root window coordinates, without the window manager's frame
 };
 
 // _NET_ACTIVE_WINDOW of the root window; 0 when there is none.

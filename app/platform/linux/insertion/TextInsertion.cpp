@@ -4,11 +4,15 @@
 #include "platform/linux/insertion/ActiveWindow.h"
 #include "platform/linux/insertion/Clipboard.h"
 #include "platform/linux/insertion/EditableText.h"
-#include "platform/linux/insertion/FocusHistory.h"
+#include "platform/linux/insertion/FocusWatch.h"
 #include "platform/linux/insertion/GmailWalk.h"
 #include "platform/linux/insertion/PasteKeys.h"
+#include "platform/linux/insertion/WindowTree.h"
 
 #include <QCoreApplication>
+
+#include <chrono>
+#include <thread>
 
 #include "platform/linux/x11/XSupport.h"
 
@@ -17,17 +21,30 @@ using namespace Insertion;
 struct TextInsertion::Captured {
     ActiveWindow window;
     bool ownWindow = false;
-    // The application's accessible root and its focused element; the field is absent when the
-    // bus is off, the application has no tree, or nothing in it has the focus.
+    // The application's accessible root and the window's top-level element in it.
     Accessible application;
+    Accessible frame;
+    // The focused element. Absent when the bus is off, the application has no tree, or the held
+    // shortcut's keyboard grab hides it; then the first element of the application to gain the
+    // focus afterwards is the one (the toolkit gives it back when the grab ends).
     Accessible field;
+    std::unique_ptr<FocusSubscription> awaitingField;
     QString toolkit;
-    // The bus is on and the process registered no tree at all (xterm, many games and
+    // The bus is on and no application on it shows the window (xterm, many games and
     // terminals): it gets the paste while its window is still active.
     bool treeless = false;
+
+    // The focused element in the captured window.
+    Accessible focused() const;
+    // The same, given a moment to come back when a keyboard grab has just ended.
+    Accessible focusReturned() const;
 };
 
 namespace {
+
+// How long delivery waits for the focus to come back once the shortcut's grab has ended.
+constexpr std::chrono::milliseconds focusReturnWait{1000};
+constexpr std::chrono::milliseconds focusPollInterval{10};
 
 bool isXterm(const ActiveWindow& window) {
     return window.wmClass == "XTerm" || window.wmClass == "UXTerm";
@@ -45,37 +62,54 @@ bool acceptsPaste(AtspiAccessible* field) {
     }
 }
 
-// The focused element of the window's application. While a keyboard grab is active (the
-// dictation shortcut is held) GTK applications report none; the element they last focused in
-// that window stands in.
-Accessible focusIn(AtspiAccessible* application, const ActiveWindow& window) {
-    if (Accessible focused = focusedElement(application))
-        return focused;
-    return lastFocused(window.window, window.pid);
-}
-
 Outcome copyOnly(const QString& text) {
     return putOnClipboard(text, false) ? Outcome::copied : Outcome::failed;
 }
 
 } // namespace
 
+Accessible TextInsertion::Captured::focused() const {
+    return frame ? focusedInWindow(frame.get()) : focusedElement(application.get());
+}
+
+Accessible TextInsertion::Captured::focusReturned() const {
+    const auto deadline = std::chrono::steady_clock::now() + focusReturnWait;
+    for (;;) {
+        if (Accessible element = focused())
+            return element;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return nullptr;
+        std::this_thread::sleep_for(focusPollInterval);
+    }
+}
+
 bool TextInsertion::followFocus() {
-    return Insertion::followFocus();
+    return FocusSubscription::watch();
 }
 
 std::unique_ptr<InsertionTarget> TextInsertion::capture() {
     auto captured = std::make_unique<Captured>();
     if (DisplayPtr display = openDisplay())
         captured->window = activeWindow(display.get());
-    captured->ownWindow = captured->window.pid == QCoreApplication::applicationPid();
-    if (captured->window.window && captured->window.pid > 0 && !captured->ownWindow &&
-        accessibilityEnabled() && connectAccessibility()) {
-        captured->application = applicationOfProcess(captured->window.pid);
-        captured->treeless = !captured->application;
-        if (captured->application) {
-            captured->field = focusIn(captured->application.get(), captured->window);
+    const qint64 ownProcess = QCoreApplication::applicationPid();
+    captured->ownWindow = captured->window.pid == ownProcess;
+    if (captured->window.window && !captured->ownWindow && accessibilityEnabled() &&
+        connectAccessibility()) {
+        auto tree = windowTree(captured->window, ownProcess);
+        captured->treeless = !tree;
+        if (tree) {
+            captured->application = std::move(tree->application);
+            captured->frame = std::move(tree->frame);
             captured->toolkit = toolkitOf(captured->application.get());
+            captured->field = captured->focused();
+        }
+        if (tree && !captured->field) {
+            Captured* target = captured.get();
+            captured->awaitingField =
+                std::make_unique<FocusSubscription>([target](AtspiAccessible* gained) {
+                    if (!target->field && sameApplication(gained, target->application.get()))
+                        target->field = share(gained);
+                });
         }
     }
     return std::unique_ptr<InsertionTarget>(new TextInsertion(std::move(captured)));
@@ -96,21 +130,31 @@ std::optional<QString> TextInsertion::bundleIdentifier() const {
 }
 
 Outcome TextInsertion::deliver(const QString& text) {
-    const Captured& target = *m_captured;
+    Captured& target = *m_captured;
     if (!target.window.window || target.ownWindow)
         return copyOnly(text);
-    if (target.field) {
+    if (target.application) {
         DisplayPtr display = openDisplay();
         if (!display || activeWindowId(display.get()) != target.window.window)
             return copyOnly(text);
-        const Accessible focused = focusIn(target.application.get(), target.window);
-        if (!sameElement(focused.get(), target.field.get()))
+        const Accessible focused = target.focusReturned();
+        target.awaitingField.reset();
+        // No gain was heard: the grab ended while the event was still on its way.
+        if (!target.field)
+            target.field = share(focused.get());
+        if (!focused || !sameElement(focused.get(), target.field.get()))
             return copyOnly(text);
         // A password field never receives dictated text, by insertion or by paste.
         if (roleOf(target.field.get()) == ATSPI_ROLE_PASSWORD_TEXT)
             return copyOnly(text);
-        if (insertAtCaret(target.field.get(), target.toolkit, text))
+        switch (insertAtCaret(target.field.get(), target.toolkit, text)) {
+        case Insert::inserted:
             return Outcome::inserted;
+        case Insert::refused:
+            return copyOnly(text);
+        case Insert::unsupported:
+            break;
+        }
         if (!acceptsPaste(target.field.get()))
             return copyOnly(text);
         return paste(text, true);
@@ -141,8 +185,7 @@ Outcome TextInsertion::paste(const QString& text, bool viaAccessibility) {
         return Outcome::copied;
     if (activeWindowId(display.get()) != target.window.window)
         return Outcome::copied;
-    if (viaAccessibility &&
-        !sameElement(focusIn(target.application.get(), target.window).get(), target.field.get()))
+    if (viaAccessibility && !sameElement(target.focused().get(), target.field.get()))
         return Outcome::copied;
     return send(display.get(), chord) ? Outcome::pasted : Outcome::copied;
 }
