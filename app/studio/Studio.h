@@ -45,6 +45,19 @@ struct PendingAudio {
     bool operator==(const PendingAudio&) const = default;
 };
 
+// One dictation from the start of its recording to its delivered text: captured when the
+// recording starts, read by processing and delivery. Shared with the processing task, which
+// sees an interruption or a cancelled target that arrives while it waits for the provider.
+struct Dictation {
+    std::unique_ptr<InsertionTarget> target; // where its text goes; absent when none was focused
+    Preferences prefs;                       // the settings as they were at its start
+    std::optional<QString> key;              // the speech key, until the recording is handed on
+    Style style = Style::standard;
+    bool test = false; // the setup guide's test recording
+    // Its text stays in the application instead of going into another one.
+    bool insertionInterrupted = false;
+};
+
 using ClientFactory =
     std::function<std::shared_ptr<TranscriptionProvider>(AIProvider, const Preferences&)>;
 
@@ -125,7 +138,8 @@ public:
 
     // Recording.
     void shortcut(bool down);
-    void startRecording(bool hold, bool test);
+    void startRecording();
+    void startTest(); // the setup guide's test recording: its own style, no history
     void finish();
     void cancel();
     void interrupt();
@@ -247,16 +261,21 @@ private:
     QCoro::Task<> runMeter(CancelToken token);
     QCoro::Task<> runNotice(CancelToken token);
 
+    void start(bool test);
+
     // Processing.
-    void process(const QString& file, double duration, const QString& key);
-    QCoro::Task<> runProcessing(QString file, double duration, QString key, Style style,
-                                Preferences snapshot, AIProvider speechProvider,
-                                AIProvider editingProvider,
-                                std::shared_ptr<TranscriptionProvider> speech,
-                                std::shared_ptr<TranscriptionProvider> editor,
-                                std::optional<QString> editingKey, CancelToken token);
-    void deliver(const QString& transcript, const QString& output, Style applied,
-                 const QString& notice, const Preferences& snapshot, double duration);
+    // What processing made of a recording.
+    struct Processed {
+        QString transcript;
+        QString output;
+        Style applied = Style::raw;
+        QString notice; // why the transcript went out unedited; empty when it did not
+        double duration = 0;
+    };
+    void process(const PendingAudio& audio, const QString& key);
+    QCoro::Task<> runProcessing(std::shared_ptr<Dictation> dictation, PendingAudio audio,
+                                QString key, CancelToken token);
+    void deliver(Dictation& dictation, const Processed& result);
     QCoro::Task<> runReprocessing(Entry entry, std::shared_ptr<TranscriptionProvider> client,
                                   QString key, Style style, AIProvider provider,
                                   Preferences snapshot, CancelToken token);
@@ -320,12 +339,7 @@ private:
     QHash<AIProvider, CancelToken> m_verifications;
     bool m_initialized = false;
     bool m_started = false;
-    bool m_insertionInterrupted = false;
-    std::unique_ptr<InsertionTarget> m_target;
-    Preferences m_sessionPrefs;
-    std::optional<QString> m_sessionKey;
-    Style m_sessionStyle = Style::standard;
-    bool m_testing = false;
+    std::shared_ptr<Dictation> m_dictation = std::make_shared<Dictation>();
 
     // Last, so it goes first: the overlay reads the controller while it lives.
     std::unique_ptr<RecordingPanel> m_hud;

@@ -36,27 +36,23 @@ QString printable(const QString& text) {
 }
 } // namespace
 
-void Studio::process(const QString& file, double duration, const QString& key) {
+void Studio::process(const PendingAudio& audio, const QString& key) {
     setPhase(Phase::transcribing);
-    const Preferences snapshot = m_sessionPrefs;
-    const AIProvider speechProvider = snapshot.speechProviderOrDefault();
-    const AIProvider editingProvider = snapshot.editingProvider.value_or(AIProvider::openai);
-    auto speech = adapter(speechProvider, snapshot);
-    auto editor = adapter(editingProvider, snapshot);
     const CancelToken token;
     m_work = token;
-    runProcessing(file, duration, key, m_sessionStyle, snapshot, speechProvider, editingProvider,
-                  std::move(speech), std::move(editor), keyOf(m_credentials, editingProvider),
-                  token);
+    runProcessing(m_dictation, audio, key, token);
 }
 
-QCoro::Task<> Studio::runProcessing(QString file, double duration, QString key, Style style,
-                                    Preferences snapshot, AIProvider speechProvider,
-                                    AIProvider editingProvider,
-                                    std::shared_ptr<TranscriptionProvider> speech,
-                                    std::shared_ptr<TranscriptionProvider> editor,
-                                    std::optional<QString> editingKey, CancelToken token) {
+QCoro::Task<> Studio::runProcessing(std::shared_ptr<Dictation> dictation, PendingAudio audio,
+                                    QString key, CancelToken token) {
     QPointer<Studio> self(this);
+    const Preferences& snapshot = dictation->prefs;
+    const AIProvider speechProvider = snapshot.speechProviderOrDefault();
+    const AIProvider editingProvider = snapshot.editingProvider.value_or(AIProvider::openai);
+    const std::shared_ptr<TranscriptionProvider> speech = adapter(speechProvider, snapshot);
+    const std::shared_ptr<TranscriptionProvider> editor = adapter(editingProvider, snapshot);
+    const std::optional<QString> editingKey = keyOf(m_credentials, editingProvider);
+    const QString file = audio.file;
     // However the task ends, its audio file goes, unless it is kept as the pending recording.
     struct Cleanup {
         QPointer<Studio> studio;
@@ -70,10 +66,11 @@ QCoro::Task<> Studio::runProcessing(QString file, double duration, QString key, 
         return !self || token.isCancelled() || m_phase != expected;
     };
 
-    QString transcript;
+    Processed result;
+    result.duration = audio.duration;
     std::exception_ptr failure;
     try {
-        transcript = printable(
+        result.transcript = printable(
             co_await speech->transcribe(file, key, snapshot.speechModel, snapshot.terms, token));
     } catch (...) {
         failure = std::current_exception();
@@ -83,8 +80,8 @@ QCoro::Task<> Studio::runProcessing(QString file, double duration, QString key, 
     if (failure) {
         handleAuth(failure, speechProvider);
         setPhase(Phase::idle);
-        m_target.reset();
-        setPendingAudio(PendingAudio{file, duration});
+        dictation->target.reset();
+        setPendingAudio(audio);
         announce(
             explain(failure) + QLatin1Char(' ') +
             text("Retry the recording in Dictation.", "Nahrávku můžete zopakovat v Diktování."));
@@ -96,18 +93,16 @@ QCoro::Task<> Studio::runProcessing(QString file, double duration, QString key, 
     if (m_pendingAudio && m_pendingAudio->file == file)
         setPendingAudio(std::nullopt);
 
-    QString output = transcript;
-    QString notice;
-    Style applied = Style::raw;
-    if (style != Style::raw) {
+    result.output = result.transcript;
+    if (dictation->style != Style::raw) {
         setPhase(Phase::editing);
         if (!editingKey) {
             failure = std::make_exception_ptr(ConnectionIssue(ConnectionIssue::unauthorized));
         } else {
             try {
-                output = printable(
-                    co_await editor->edit(transcript, *editingKey, style, snapshot, token));
-                applied = style;
+                result.output = printable(co_await editor->edit(result.transcript, *editingKey,
+                                                                dictation->style, snapshot, token));
+                result.applied = dictation->style;
             } catch (...) {
                 failure = std::current_exception();
             }
@@ -116,49 +111,50 @@ QCoro::Task<> Studio::runProcessing(QString file, double duration, QString key, 
             co_return;
         if (failure) {
             handleAuth(failure, editingProvider);
-            notice = explain(failure) + QLatin1Char(' ') +
-                     text("Used the original transcript. ", "Použit původní přepis. ");
-            output = transcript;
-            applied = Style::raw;
+            result.notice = explain(failure) + QLatin1Char(' ') +
+                            text("Used the original transcript. ", "Použit původní přepis. ");
+            result.output = result.transcript;
+            result.applied = Style::raw;
         }
     }
-    deliver(transcript, output, applied, notice, snapshot, duration);
+    deliver(*dictation, result);
 }
 
-void Studio::deliver(const QString& transcript, const QString& output, Style applied,
-                     const QString& notice, const Preferences& snapshot, double duration) {
+void Studio::deliver(Dictation& dictation, const Processed& processed) {
+    const Preferences& snapshot = dictation.prefs;
     QString result;
-    if (m_testing) {
+    if (dictation.test) {
         setTestCompleted(true);
         result = text("Test completed.", "Test dokončen.");
-    } else if (m_insertionInterrupted || !snapshot.autoInsertOn() ||
-               (!notice.isEmpty() && snapshot.copiesOnEditFailure())) {
+    } else if (dictation.insertionInterrupted || !snapshot.autoInsertOn() ||
+               (!processed.notice.isEmpty() && snapshot.copiesOnEditFailure())) {
         result =
             text("Your transcript is available in Dictation.", "Přepis je dostupný v Diktování.");
-    } else if (!m_target) {
+    } else if (!dictation.target) {
         result = text("Your text is available in Dictation.", "Text je dostupný v Diktování.");
     } else {
-        result = outcomeText(m_target->deliver(output));
+        result = outcomeText(dictation.target->deliver(processed.output));
     }
 
     // No suspension from here to the announcement: no user action can come in between.
-    setLastText(output);
+    setLastText(processed.output);
     setPhase(Phase::idle);
-    m_target.reset();
-    if (m_prefs.history && !m_testing) {
-        QList<Entry> list{Entry(transcript, output, applied, duration)};
+    dictation.target.reset();
+    if (m_prefs.history && !dictation.test) {
+        QList<Entry> list{
+            Entry(processed.transcript, processed.output, processed.applied, processed.duration)};
         list += m_entries;
         if (!replace(list))
             result += QLatin1Char(' ') + m_message;
     }
-    announce(notice + result);
+    announce(processed.notice + result);
 }
 
 void Studio::retryTranscription() {
     if (m_phase != Phase::idle || !m_pendingAudio)
         return;
     // The recording's own provider; no new recording can have started since it failed.
-    const AIProvider provider = m_sessionPrefs.speechProviderOrDefault();
+    const AIProvider provider = m_dictation->prefs.speechProviderOrDefault();
     const std::optional<QString> key = keyOf(m_credentials, provider);
     if (!key) {
         announce(text("Verify the original key for", "Ověřte původní klíč pro") + QLatin1Char(' ') +
@@ -168,8 +164,8 @@ void Studio::retryTranscription() {
     // The recording stays pending until its transcript is in (see runProcessing).
     const PendingAudio pending = *m_pendingAudio;
     // The user is in this application now: a retried text is never inserted elsewhere.
-    m_insertionInterrupted = true;
-    process(pending.file, pending.duration, *key);
+    m_dictation->insertionInterrupted = true;
+    process(pending, *key);
 }
 
 void Studio::discardPending() {

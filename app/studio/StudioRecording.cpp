@@ -4,6 +4,8 @@
 
 #include <QPointer>
 
+#include <utility>
+
 namespace {
 constexpr double meterTick = 0.085;
 constexpr double noticeTime = 4;
@@ -41,7 +43,7 @@ void Studio::shortcut(bool down) {
             m_gesture.reset();
             return;
         }
-        startRecording(mode == ShortcutMode::hold, false);
+        startRecording();
         if (m_phase != Phase::recording)
             m_gesture.reset();
         return;
@@ -79,8 +81,15 @@ QCoro::Task<> Studio::runTapTimeout(double interval, CancelToken token) {
         cancel();
 }
 
-void Studio::startRecording(bool hold, bool test) {
-    Q_UNUSED(hold) // how the recording was started changes nothing about it
+void Studio::startRecording() {
+    start(false);
+}
+
+void Studio::startTest() {
+    start(true);
+}
+
+void Studio::start(bool test) {
     if (m_phase != Phase::idle)
         return;
     if (m_pendingAudio) {
@@ -102,22 +111,26 @@ void Studio::startRecording(bool hold, bool test) {
         return;
     }
 
-    m_target = m_destination ? m_destination() : nullptr;
-    m_sessionKey = m_credentials.value(m_prefs.speechProviderOrDefault());
-    m_sessionPrefs = m_prefs;
+    // A refused start below leaves this in place: it is only read while a dictation runs.
+    m_dictation = std::make_shared<Dictation>();
+    Dictation& dictation = *m_dictation;
+    dictation.target = m_destination ? m_destination() : nullptr;
+    const InsertionTarget* target = dictation.target.get();
+    dictation.key = m_credentials.value(m_prefs.speechProviderOrDefault());
+    dictation.prefs = m_prefs;
 
     if (test) {
-        m_sessionStyle = m_prefs.style;
-    } else if (m_prefs.gmail && m_target && m_target->isGmail()) {
-        m_sessionStyle = Style::email;
+        dictation.style = m_prefs.style;
+    } else if (m_prefs.gmail && target && target->isGmail()) {
+        dictation.style = Style::email;
     } else {
-        const QString app = m_target ? m_target->bundleIdentifier().value_or(QString()) : QString();
-        m_sessionStyle = m_prefs.rules.value(app, m_prefs.style);
+        const QString app = target ? target->bundleIdentifier().value_or(QString()) : QString();
+        dictation.style = m_prefs.rules.value(app, m_prefs.style);
     }
     if (!m_prefs.enhancementOn())
-        m_sessionStyle = Style::raw;
+        dictation.style = Style::raw;
 
-    if (m_sessionStyle != Style::raw) {
+    if (dictation.style != Style::raw) {
         const AIProvider editor = m_prefs.editingProvider.value_or(AIProvider::openai);
         if (!m_credentials.contains(editor) ||
             !m_catalogs.value(editor).contains(m_prefs.textModel)) {
@@ -127,8 +140,7 @@ void Studio::startRecording(bool hold, bool test) {
         }
     }
 
-    m_insertionInterrupted = false;
-    m_testing = test;
+    dictation.test = test;
     bool choiceUsed = true;
     try {
         choiceUsed = m_capture->start(m_prefs.microphone.value_or(QString()));
@@ -138,8 +150,7 @@ void Studio::startRecording(bool hold, bool test) {
         return;
     }
 
-    if (const auto app = m_target ? m_target->bundleIdentifier() : std::nullopt;
-        app && !app->isEmpty())
+    if (const auto app = target ? target->bundleIdentifier() : std::nullopt; app && !app->isEmpty())
         update(m_lastApplication, *app, &Studio::lastApplicationChanged);
     setMessage(choiceUsed
                    ? QString()
@@ -188,14 +199,13 @@ void Studio::finish() {
     if (m_timer)
         m_timer->cancel();
     std::optional<RecordingDevice::Recording> recording = m_capture->end();
-    if (!recording || !m_sessionKey)
+    if (!recording || !m_dictation->key)
         return;
     cancelTapTimeout();
     m_gesture.reset();
     feedback(false);
-    const QString key = *m_sessionKey;
-    m_sessionKey.reset();
-    process(recording->file, recording->duration, key);
+    const QString key = *std::exchange(m_dictation->key, std::nullopt);
+    process(PendingAudio{recording->file, recording->duration}, key);
 }
 
 void Studio::cancel() {
@@ -204,16 +214,16 @@ void Studio::cancel() {
     for (const auto* token : {&m_timer, &m_work, &m_notice})
         if (*token)
             (*token)->cancel();
-    m_sessionKey.reset();
+    m_dictation->key.reset();
     m_capture->cancel();
-    m_target.reset();
+    m_dictation->target.reset();
     setPhase(Phase::idle);
     if (m_showPanel)
         hideHud();
 }
 
 void Studio::interrupt() {
-    m_insertionInterrupted = true;
+    m_dictation->insertionInterrupted = true;
     cancelTapTimeout();
     m_gesture.reset();
     // The user is leaving: the release of a held shortcut will never arrive.

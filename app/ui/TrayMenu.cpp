@@ -16,7 +16,7 @@ TrayMenu::TrayMenu(Studio& studio, QObject* parent) : QObject(parent), m_studio(
         if (m_studio.phase() == Phase::recording)
             m_studio.finish();
         else
-            m_studio.startRecording(false, false);
+            m_studio.startRecording();
     });
     m_cancel = m_menu.addAction(QString());
     m_cancel->setObjectName(QStringLiteral("cancel"));

@@ -212,7 +212,7 @@ private slots:
         Harness h;
         h.make();
         h.connect();
-        h->startRecording(false, false);
+        h->startRecording();
         const int calls = h.provider(AIProvider::openai).calls.size();
         h->verify("sk-other", AIProvider::openai, true);
         QCOMPARE(h.provider(AIProvider::openai).calls.size(), calls);
@@ -257,7 +257,7 @@ private slots:
             h.provider(AIProvider::groq).hold = true;
             h->verify("sk-groq-2", AIProvider::groq, true);
         } else {
-            h->startRecording(false, false);
+            h->startRecording();
         }
 
         // Whichever provider the dictation uses.
@@ -314,7 +314,7 @@ private slots:
         QCOMPARE(h->prefs(), before);
 
         h.connect();
-        h->startRecording(false, false);
+        h->startRecording();
         h->selectSpeech(AIProvider::gemini);
         h->selectEditor(AIProvider::gemini);
         QCOMPARE(h->prefs(), before);

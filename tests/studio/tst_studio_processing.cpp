@@ -260,7 +260,7 @@ private slots:
         QFETCH(QString, language);
         Harness h;
         ready(h, [&](Preferences& p) { p.language = language; });
-        h->startRecording(false, true);
+        h->startTest();
         h->finish();
         QVERIFY(h->testCompleted());
         QTEST(h->message(), "message");
@@ -335,7 +335,7 @@ private slots:
         QVERIFY(h->connected()); // a network failure forgets nothing
 
         // The kept recording blocks new ones until it is retried.
-        h->startRecording(false, false);
+        h->startRecording();
         QCOMPARE(h->phase(), Phase::idle);
         QCOMPARE(h.recorder->starts, 1);
 

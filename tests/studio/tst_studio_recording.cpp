@@ -36,7 +36,7 @@ private slots:
         h.make();
         h.change([](Preferences& p) { p.enhancement = false; });
         h.connect();
-        h->startRecording(false, false);
+        h->startRecording();
         h.recorder->time = 2;
         h.recorder->whileEnding = [&] { h.clock->advance(0.085); };
         h->finish();
@@ -233,7 +233,7 @@ private slots:
         h.connect();
         QVERIFY(!h->message().isEmpty()); // the key's verification, which the start replaces
 
-        h->startRecording(false, false);
+        h->startRecording();
         QCOMPARE(h->phase(), Phase::recording);
         QCOMPARE(h.recorder->inputs, QStringList{microphone}); // none chosen: an empty id
         QTEST(h->message(), "message");
@@ -288,7 +288,7 @@ private slots:
             h.target->bundle = bundle;
         h.connect();
 
-        h->startRecording(false, test);
+        test ? h->startTest() : h->startRecording();
         QCOMPARE(h->phase(), Phase::recording);
         QCOMPARE(h.target->gmailAsked, gmailRule && !test ? 1 : 0);
         h->finish();
@@ -306,7 +306,7 @@ private slots:
         Harness h;
         h.make();
         h.connect();
-        h->startRecording(true, false);
+        h->startRecording();
         QSignalSpy elapsed(h.studio.get(), &Studio::elapsedChanged);
         QSignalSpy meter(h.studio.get(), &Studio::meterChanged);
         h.recorder->time = 0.5;
@@ -346,7 +346,7 @@ private slots:
             p.enhancement = false;
         });
         h.connect(provider);
-        h->startRecording(false, false);
+        h->startRecording();
 
         h.recorder->time = limit - 0.05;
         h.clock->advance(0.085);
@@ -370,7 +370,7 @@ private slots:
         h.make();
         h.change([](Preferences& p) { p.enhancement = false; });
         h.connect();
-        h->startRecording(false, false);
+        h->startRecording();
         h.recorder->time = 2;
         if (recorderStops) {
             h.recorder->stoppedByItself = true;
@@ -509,7 +509,7 @@ private slots:
 
         // Never hidden under a running recording.
         h.connect();
-        h->startRecording(false, false);
+        h->startRecording();
         h->announce("while recording");
         h.clock->advance(10);
         QVERIFY(h.panel->visible);

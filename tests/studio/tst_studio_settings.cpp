@@ -268,7 +268,7 @@ private slots:
         h->verify("sk-o", AIProvider::openai, true);
         h->verify("sk-g", AIProvider::gemini, true);
         h.change([](Preferences& p) { p.enhancement = false; });
-        h->startRecording(false, true);
+        h->startTest();
         h->finish(); // a test recording: testCompleted and lastText are set
         QVERIFY(h->testCompleted());
         h.provider(AIProvider::openai).transcriptReplies

@@ -146,12 +146,12 @@ private slots:
     void shownMessagesStayInTheirLanguage() {
         Harness h;
         studioIn(h, "en");
-        h->startRecording(false, false);
+        h->startRecording();
         const QString english = h->message();
         QCOMPARE(english, "Verify the key and choose an available model in AI providers.");
         h.change([](Preferences& p) { p.language = "cs"; });
         QCOMPARE(h->message(), english);
-        h->startRecording(false, false);
+        h->startRecording();
         QCOMPARE(h->message(), "V AI poskytovatelích ověřte klíč a zvolte dostupný model.");
     }
 };

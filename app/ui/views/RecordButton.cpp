@@ -33,7 +33,7 @@ void RecordButton::press() {
     if (m_studio.phase() == Phase::recording)
         m_studio.finish();
     else
-        m_studio.startRecording(false, m_test);
+        m_test ? m_studio.startTest() : m_studio.startRecording();
 }
 
 void RecordButton::refresh() {

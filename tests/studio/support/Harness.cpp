@@ -97,7 +97,7 @@ void Harness::change(const std::function<void(Preferences&)>& edit) {
 }
 
 void Harness::record(double seconds) {
-    studio->startRecording(false, false);
+    studio->startRecording();
     recorder->time = seconds;
     clock->advance(seconds);
 }
