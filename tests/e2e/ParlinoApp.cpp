@@ -22,12 +22,6 @@ constexpr QSize overlaySize{380, 76};
 // The label of the overlay's only button, in English.
 const char* const closeLabel = "Dismiss or cancel";
 
-QString nameOf(AtspiAccessible* element) {
-    GErrorSlot error;
-    const GChars name(atspi_accessible_get_name(element, error.out()));
-    return error || !name ? QString() : QString::fromUtf8(name.get());
-}
-
 // The first element, depth first, with that role and name.
 Accessible find(AtspiAccessible* root, AtspiRole role, const QString& name) {
     std::vector<Accessible> pending;
