@@ -19,9 +19,12 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <algorithm>
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include "platform/linux/x11/XSupport.h" // after Qt: Xlib's macros clash with it
 #include <X11/keysym.h>
@@ -125,6 +128,8 @@ class EndToEndTest : public QObject {
     double m_speechLength = 0;
     QString m_dataDirectory;
     QtTarget m_target;
+    // A GTK form whose entry has the focus when Parlino starts.
+    YadForm m_form;
     ParlinoApp m_app;
 
     // The application keeps its audio in the private runtime folder of the session.
@@ -209,6 +214,7 @@ private slots:
 
         QVERIFY(m_target.start());
         QVERIFY(m_target.focus(field));
+        QVERIFY(m_form.start(1));
 
         QVERIFY(QDir().mkpath(m_temp.filePath("tmp")));
         QVERIFY(m_app.start(environment()));
@@ -220,8 +226,48 @@ private slots:
         QVERIFY(QTest::qWaitFor([this] { return m_app.inTray(); }, startTimeoutMs));
         QTest::qWait(1000);
         QVERIFY(m_app.running());
-        QVERIFY(targetActive());
+        QCOMPARE(Desktop::activeWindow(), m_form.window());
         QCOMPARE(m_app.overlayWindow(), 0ul);
+    }
+
+    // Parlino's very first dictation goes into the GTK field that had the focus before it
+    // started, and so does every one after it while the machine is busy. GTK drops its focus
+    // for as long as the shortcut's keyboard grab lasts.
+    void gtkFieldUnderLoad() {
+        const int cores = std::max(2, QThread::idealThreadCount());
+        std::vector<std::unique_ptr<QProcess>> load;
+        const auto stopLoad = qScopeGuard([&] {
+            for (auto& process : load) {
+                process->kill();
+                process->waitForFinished();
+            }
+        });
+        for (int i = 0; i < cores; ++i) {
+            load.push_back(std::make_unique<QProcess>());
+            load.back()->start("sh", {"-c", "while :; do :; done"});
+            QVERIFY(load.back()->waitForStarted());
+        }
+
+        QString expected;
+        for (int run = 1; run <= 5; ++run) {
+            const QString result = QStringLiteral("[%1]").arg(run);
+            expected += result;
+            answerDictation(result);
+            QVERIFY2(pressShortcut(), qPrintable("the overlay says: " + m_app.overlayText()));
+            QVERIFY(speak());
+            QVERIFY(releaseShortcut());
+            const auto ended = [&] {
+                const QString text = m_app.overlayText();
+                return text == "Text inserted." || text.startsWith("Text copied.");
+            };
+            QVERIFY2(QTest::qWaitFor(ended, stepTimeoutMs),
+                     qPrintable("the overlay says: " + m_app.overlayText()));
+            QVERIFY2(
+                m_app.overlayText() == "Text inserted.",
+                qPrintable(QStringLiteral("dictation %1: %2").arg(run).arg(m_app.overlayText())));
+        }
+        QCOMPARE(m_form.finish().value(0), expected);
+        QVERIFY(m_target.focus(field));
     }
 
     void init() { m_fake.clear(); }
@@ -229,6 +275,7 @@ private slots:
     void cleanup() { releaseShortcut(); }
 
     void dictation() {
+        const qsizetype historyBefore = history().size();
         answerDictation(edited);
 
         QElapsedTimer held;
@@ -297,7 +344,7 @@ private slots:
 
         // The history on disk, and no audio left behind.
         const QList<Entry> entries = history();
-        QCOMPARE(entries.size(), 1);
+        QCOMPARE(entries.size(), historyBefore + 1);
         QCOMPARE(entries[0].original, transcript);
         QCOMPARE(entries[0].output, edited);
         QCOMPARE(entries[0].style, Style::standard);
@@ -309,35 +356,6 @@ private slots:
         QVERIFY(m_app.overlayWindow());
         QVERIFY(m_app.waitForOverlay(false, noticeTimeoutMs));
         QVERIFY(targetActive());
-    }
-
-    // A GTK application drops its focus for as long as the shortcut's keyboard grab lasts; the
-    // text still goes into the field that had it.
-    void gtkField() {
-        YadForm form;
-        QVERIFY(form.start(1));
-        // Parlino learns a GTK field's focus from the accessibility bus's events, which arrive a
-        // moment after the window does; a person takes longer than that to press the shortcut.
-        QTest::qWait(1500);
-        answerDictation(edited);
-        QVERIFY(pressShortcut());
-        QVERIFY(speak());
-        QVERIFY(releaseShortcut());
-        const auto ended = [&] {
-            const QString text = m_app.overlayText();
-            return text == "Text inserted." || text.startsWith("Text copied.");
-        };
-        QVERIFY2(QTest::qWaitFor(ended, stepTimeoutMs),
-                 qPrintable("the overlay says: " + m_app.overlayText()));
-        if (m_app.overlayText() == "Text inserted.") {
-            QCOMPARE(form.finish().value(0), edited);
-        } else {
-            // Known gap: now and then the GTK field's focus event is not seen before the grab,
-            // and the text is left on the clipboard with its message instead of being lost.
-            qInfo("GTK field: focus not known at the start; the text was left on the clipboard");
-            form.finish();
-        }
-        QVERIFY(m_target.focus(field));
     }
 
     void cancelledDictation() {
