@@ -27,36 +27,42 @@ private slots:
         QTest::addColumn<int>("levels");
         QTest::addColumn<QString>("applicationId");
         QTest::addColumn<bool>("expected");
+        QTest::addColumn<bool>("grabbed"); // a keyboard grab hides the focus, as GTK hides it
 
         const QString inbox = "https://mail.google.com/mail/u/0/#inbox";
         QTest::newRow("Firefox, DocURL a few levels up")
             << "Navigator"
             << "firefox"
-            << "DocURL" << inbox << 3 << "firefox" << true;
+            << "DocURL" << inbox << 3 << "firefox" << true << false;
+        QTest::newRow("Firefox, focus hidden by a keyboard grab")
+            << "Navigator"
+            << "firefox"
+            << "DocURL" << inbox << 3 << "firefox" << true << true;
         QTest::newRow("Chrome, URI on the focused document")
             << "google-chrome"
             << "Google-chrome"
-            << "URI" << inbox << 0 << "Google-chrome" << true;
-        QTest::newRow("Edge, 15 ancestors up") << "microsoft-edge"
-                                               << "Microsoft-edge"
-                                               << "URI" << inbox << 15 << "Microsoft-edge" << true;
+            << "URI" << inbox << 0 << "Google-chrome" << true << false;
+        QTest::newRow("Edge, 15 ancestors up")
+            << "microsoft-edge"
+            << "Microsoft-edge"
+            << "URI" << inbox << 15 << "Microsoft-edge" << true << false;
         QTest::newRow("Chromium, 16 ancestors up")
             << "chromium"
             << "Chromium"
-            << "DocURL" << inbox << 16 << "Chromium" << false;
+            << "DocURL" << inbox << 16 << "Chromium" << false << false;
         QTest::newRow("plain http")
             << "Navigator"
             << "firefox"
             << "DocURL"
-            << "http://mail.google.com/mail/u/0/" << 1 << "firefox" << false;
+            << "http://mail.google.com/mail/u/0/" << 1 << "firefox" << false << false;
         QTest::newRow("another host")
             << "Navigator"
             << "firefox"
             << "DocURL"
-            << "https://mail.google.com.example.org/" << 1 << "firefox" << false;
+            << "https://mail.google.com.example.org/" << 1 << "firefox" << false << false;
         QTest::newRow("not a browser") << "notes"
                                        << "Notes"
-                                       << "DocURL" << inbox << 1 << "Notes" << false;
+                                       << "DocURL" << inbox << 1 << "Notes" << false << false;
     }
 
     void isGmail() {
@@ -67,12 +73,14 @@ private slots:
         QFETCH(int, levels);
         QFETCH(QString, applicationId);
         QFETCH(bool, expected);
+        QFETCH(bool, grabbed);
 
         FakeAccessibleApp browser;
-        QVERIFY(browser.start(instance, wmClass, levels, "entry", attribute, address));
+        QVERIFY(browser.start(instance, wmClass, levels, grabbed ? "hidden" : "entry", attribute,
+                              address));
         QVERIFY(QTest::qWaitFor([&] {
             const Accessible application = applicationOfProcess(browser.pid());
-            return application && focusedElement(application.get());
+            return application && (grabbed || focusedElement(application.get()));
         }));
 
         const auto destination = TextInsertion::capture();

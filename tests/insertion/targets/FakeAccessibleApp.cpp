@@ -1,10 +1,11 @@
 // An application with a hand-made accessible tree, served over AT-SPI's D-Bus protocol, and one
 // plain X window: a browser stand-in for the Gmail check, and a field that takes no direct
 // insertion for the paste path.
-//   parlino_fake_accessible <instance> <class> <levels> <entry|terminal|button> [<attribute>
-//   <address>]
+//   parlino_fake_accessible <instance> <class> <levels> <entry|terminal|button|hidden>
+//   [<attribute> <address>]
 // The tree is frame → document (exposing the address under the attribute, "DocURL" or "URI") →
 // panels → the focused element, `levels` below the document (0: the document has the focus).
+// "hidden" is an entry whose focus a keyboard grab hides, as GTK hides it.
 // The focused element offers no EditableText. Prints "ready" once the window is mapped and the
 // tree registered; then, for each paste chord the window receives, {"chord":…,"text":…} with
 // what the selection it pastes from held.
@@ -69,20 +70,25 @@ struct Node {
 
 class Tree : public QDBusVirtualObject {
 public:
-    Tree(AtspiRole focusedRole, int levels, QString attribute, QString address)
+    // A hidden focus is how GTK shows a window while another client grabs the keyboard: the
+    // window is not active and nothing in it is focused.
+    Tree(AtspiRole focusedRole, bool hiddenFocus, int levels, QString attribute, QString address)
         : m_attribute(std::move(attribute)), m_address(std::move(address)) {
         const std::vector<AtspiStateType> shown = {ATSPI_STATE_ENABLED, ATSPI_STATE_SENSITIVE,
                                                    ATSPI_STATE_VISIBLE, ATSPI_STATE_SHOWING};
         add(ATSPI_ROLE_APPLICATION, {}, -1);
         auto frame = shown;
-        frame.push_back(ATSPI_STATE_ACTIVE);
+        if (!hiddenFocus)
+            frame.push_back(ATSPI_STATE_ACTIVE);
         add(ATSPI_ROLE_FRAME, frame, 0);
         m_document = add(ATSPI_ROLE_DOCUMENT_WEB, shown, 1);
         int parent = m_document;
         for (int level = 1; level < levels; ++level)
             parent = add(ATSPI_ROLE_PANEL, shown, parent);
         auto focused = shown;
-        focused.insert(focused.end(), {ATSPI_STATE_FOCUSABLE, ATSPI_STATE_FOCUSED});
+        focused.push_back(ATSPI_STATE_FOCUSABLE);
+        if (!hiddenFocus)
+            focused.push_back(ATSPI_STATE_FOCUSED);
         if (focusedRole != ATSPI_ROLE_PUSH_BUTTON)
             focused.push_back(ATSPI_STATE_EDITABLE);
         if (levels == 0)
@@ -327,7 +333,8 @@ int main(int argc, char** argv) {
         return 1;
     QDBusConnection bus =
         QDBusConnection::connectToBus(address.arguments().value(0).toString(), "a11y");
-    Tree tree(roleNamed(args[4]), args[3].toInt(), args.value(5), args.value(6));
+    Tree tree(roleNamed(args[4]), args[4] == "hidden", args[3].toInt(), args.value(5),
+              args.value(6));
     if (!bus.isConnected() || !bus.registerVirtualObject(prefix, &tree, QDBusConnection::SubPath))
         return 1;
 

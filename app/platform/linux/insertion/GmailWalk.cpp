@@ -4,6 +4,9 @@
 
 #include <QUrl>
 
+#include <algorithm>
+#include <vector>
+
 namespace Insertion {
 
 bool isGmailBrowser(const QString& applicationId) {
@@ -59,6 +62,31 @@ bool showsGmail(AtspiAccessible* focused) {
             Accessible parent(atspi_accessible_get_parent(node.get(), error.out()));
             return error ? nullptr : std::move(parent);
         });
+}
+
+bool windowShowsGmail(AtspiAccessible* window) {
+    // A browser window's documents sit a few levels down, under its toolbars and tab panels.
+    constexpr int searchLimit = 2000;
+    std::vector<Accessible> pending;
+    pending.push_back(share(window));
+    for (int visited = 0; !pending.empty() && visited < searchLimit; ++visited) {
+        Accessible element = std::move(pending.back());
+        pending.pop_back();
+        if (!hasState(element.get(), ATSPI_STATE_SHOWING))
+            continue;
+        const AtspiRole role = roleOf(element.get());
+        if (role == ATSPI_ROLE_DOCUMENT_WEB || role == ATSPI_ROLE_DOCUMENT_FRAME) {
+            const QStringList urls = documentUrls(element.get());
+            if (std::any_of(urls.cbegin(), urls.cend(), isGmailUrl))
+                return true;
+            continue;
+        }
+        if (hasState(element.get(), ATSPI_STATE_MANAGES_DESCENDANTS))
+            continue;
+        for (Accessible& child : childrenOf(element.get()))
+            pending.push_back(std::move(child));
+    }
+    return false;
 }
 
 } // namespace Insertion

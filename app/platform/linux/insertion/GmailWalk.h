@@ -37,4 +37,8 @@ QStringList documentUrls(AtspiAccessible* element);
 // The walk over the accessibility tree, from the focused element.
 bool showsGmail(AtspiAccessible* focused);
 
+// Whether a document showing in the top-level window is a Gmail page; for when a keyboard
+// grab hides the focused element.
+bool windowShowsGmail(AtspiAccessible* window);
+
 } // namespace Insertion

@@ -122,7 +122,11 @@ TextInsertion::~TextInsertion() = default;
 
 bool TextInsertion::isGmail() const {
     const auto& id = m_captured->window.applicationId;
-    return id && isGmailBrowser(*id) && showsGmail(m_captured->field.get());
+    if (!id || !isGmailBrowser(*id))
+        return false;
+    if (m_captured->field)
+        return showsGmail(m_captured->field.get());
+    return m_captured->frame && windowShowsGmail(m_captured->frame.get());
 }
 
 std::optional<QString> TextInsertion::bundleIdentifier() const {
