@@ -283,6 +283,7 @@ private:
     // Keys.
     QCoro::Task<> runVerification(std::shared_ptr<TranscriptionProvider> client, QString candidate,
                                   AIProvider provider, bool persist, bool typed, CancelToken token);
+    QString saveFailure(const std::exception_ptr& error) const;
     void handleAuth(const std::exception_ptr& error, AIProvider provider);
 
     // Settings.

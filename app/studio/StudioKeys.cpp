@@ -87,13 +87,25 @@ QCoro::Task<> Studio::runVerification(std::shared_ptr<TranscriptionProvider> cli
         const auto current = m_credentials.constFind(provider);
         if (current != m_credentials.cend() && *current == candidate)
             handleAuth(failure, provider);
-        setMessage(
-            provider.name() + QStringLiteral(" · ") +
-            (storeFailed ? text("Could not save key.", "Klíč nelze uložit.") : explain(failure)));
+        setMessage(provider.name() + QStringLiteral(" · ") +
+                   (storeFailed ? saveFailure(failure) : explain(failure)));
     }
     QSet<AIProvider> checking = m_checkingProviders;
     checking.remove(provider);
     setCheckingProviders(checking);
+}
+
+QString Studio::saveFailure(const std::exception_ptr& error) const {
+    try {
+        std::rethrow_exception(error);
+    } catch (const KeychainManager::Failure& failure) {
+        // Neither the new key nor the old one is whole in the keyring any more.
+        if (failure.status == KeychainManager::PartlySaved)
+            return text("The key was only partly saved. Save it again or remove it.",
+                        "Klíč se uložil jen zčásti. Uložte jej znovu, nebo jej odeberte.");
+    } catch (...) {
+    }
+    return text("Could not save key.", "Klíč nelze uložit.");
 }
 
 void Studio::handleAuth(const std::exception_ptr& error, AIProvider provider) {

@@ -133,6 +133,10 @@ private slots:
         QTest::newRow("keyring refuses to store") << Arrange([](Harness& h) {
             h.keyStore->failing << std::pair(Operation::save, AIProvider(AIProvider::groq));
         }) << "Groq · Could not save key.";
+        QTest::newRow("keyring left with part of the key") << Arrange([](Harness& h) {
+            h.keyStore->failing << std::pair(Operation::save, AIProvider(AIProvider::groq));
+            h.keyStore->failureStatus = KeychainManager::PartlySaved;
+        }) << "Groq · The key was only partly saved. Save it again or remove it.";
     }
 
     void failedVerifications() {

@@ -138,7 +138,7 @@ bool FakeLogin::disable() {
 
 void FlakyKeyStore::check(Operation operation, AIProvider provider) const {
     if (failing.contains({operation, provider}))
-        throw KeychainManager::Failure(-25293);
+        throw KeychainManager::Failure(failureStatus);
 }
 
 std::optional<QString> FlakyKeyStore::read(AIProvider provider) const {

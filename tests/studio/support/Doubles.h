@@ -202,6 +202,7 @@ public:
     void remove(AIProvider provider) const override;
 
     QList<std::pair<Operation, AIProvider>> failing;
+    int failureStatus = -25293; // what the failing calls report
 
 private:
     void check(Operation operation, AIProvider provider) const;
