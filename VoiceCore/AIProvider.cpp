@@ -13,7 +13,7 @@ struct Catalogue {
 };
 
 const Catalogue& catalogue(AIProvider::Value provider) {
-    static const std::array<Catalogue, 4> table{{
+    static const std::array<Catalogue, 5> table{{
         {"OpenAI", OpenAIModels::speech(), OpenAIModels::text(),
          "https://platform.openai.com/api-keys", "https://openai.com/api/pricing/"},
         {"Google Gemini",
@@ -31,6 +31,8 @@ const Catalogue& catalogue(AIProvider::Value provider) {
          {},
          "https://console.groq.com/keys",
          "https://groq.com/pricing"},
+        // The server's own list is only offered as suggestions; it has no key or pricing page.
+        {"Compatible server", {}, {}, "", ""},
     }};
     return table[static_cast<std::size_t>(provider)];
 }
@@ -48,6 +50,11 @@ QString AIProvider::rawValue() const {
 }
 QString AIProvider::name() const {
     return QString::fromUtf8(catalogue(m_value).name);
+}
+QString AIProvider::name(QStringView language) const {
+    if (m_value == custom && language == u"cs")
+        return QStringLiteral("Kompatibilní server");
+    return name();
 }
 QStringList AIProvider::speechModels() const {
     return catalogue(m_value).speechModels;

@@ -193,6 +193,9 @@ QJsonValue JsonCodec<Preferences>::encode(const Preferences& p) {
     put("deepgramLanguage", p.deepgramLanguage, same);
     put("keepInMenuBar", p.keepInMenuBar, same);
     put("microphone", p.microphone, same);
+    put("customURL", p.customURL, same);
+    put("customSpeechModel", p.customSpeechModel, same);
+    put("customTextModel", p.customTextModel, same);
     for (auto it = p.unknownKeys.constBegin(); it != p.unknownKeys.constEnd(); ++it)
         if (!o.contains(it.key()))
             o.insert(it.key(), it.value());
@@ -227,6 +230,9 @@ Preferences JsonCodec<Preferences>::decode(const QJsonValue& json) {
     p.deepgramLanguage = r.optionalOf<QString>("deepgramLanguage", &Reader::asString);
     p.keepInMenuBar = r.optionalOf<bool>("keepInMenuBar", &Reader::asBool);
     p.microphone = r.optionalOf<QString>("microphone", &Reader::asString);
+    p.customURL = r.optionalOf<QString>("customURL", &Reader::asString);
+    p.customSpeechModel = r.optionalOf<QString>("customSpeechModel", &Reader::asString);
+    p.customTextModel = r.optionalOf<QString>("customTextModel", &Reader::asString);
 
     p.hold = r.boolean("hold");
     p.keyCode = r.unsigned32("keyCode");

@@ -6,16 +6,30 @@
 #include "TextProcessing.h"
 #include "UploadFile.h"
 
+#include <QJsonArray>
+
 OpenAI::OpenAI() : m_http(AIProvider::openai) {}
 
 OpenAI OpenAI::groq() {
     return OpenAI(ProviderHTTP(AIProvider::groq));
 }
 
+OpenAI OpenAI::compatible(const QString& base) {
+    return OpenAI(ProviderHTTP::at(AIProvider::custom, base));
+}
+
 QCoro::Task<QSet<QString>> OpenAI::models(QString key, CancelToken cancel) const {
     const ProviderHTTP http = m_http;
-    const QJsonObject answer =
-        co_await http.request(QStringLiteral("models"), key, std::nullopt, std::nullopt, cancel);
+    QJsonObject answer;
+    try {
+        answer = co_await http.request(QStringLiteral("models"), key, std::nullopt, std::nullopt,
+                                       cancel);
+    } catch (const ConnectionIssue& issue) {
+        // Many compatible servers have no model list; answering at all proves the address.
+        if (http.provider() == AIProvider::custom && issue == ConnectionIssue::modelUnavailable)
+            co_return QSet<QString>();
+        throw;
+    }
     co_return modelsIn(answer);
 }
 
@@ -25,6 +39,8 @@ QCoro::Task<QString> OpenAI::transcribe(QString file, QString key, QString model
     const std::optional<qint64> size = UploadFile::size(file);
     if (!size || *size <= 0 || *size > uploadLimit)
         throw ConnectionIssue(ConnectionIssue::tooLarge);
+    if (model.isEmpty()) // only the compatible server's typed name can be missing
+        throw ConnectionIssue(ConnectionIssue::modelUnavailable);
 
     QList<std::pair<QString, QString>> fields{{QStringLiteral("model"), model}};
     if (!terms.isEmpty())
@@ -46,6 +62,8 @@ QCoro::Task<QString> OpenAI::edit(QString text, QString key, Style style, Prefer
     const ProviderHTTP http = m_http;
     if (style == Style::raw)
         co_return text;
+    if (http.provider() == AIProvider::custom)
+        co_return co_await chat(http, text, key, style, preferences, cancel);
     if (http.provider() != AIProvider::openai)
         throw ConnectionIssue(ConnectionIssue::modelUnavailable);
 
@@ -59,6 +77,27 @@ QCoro::Task<QString> OpenAI::edit(QString text, QString key, Style style, Prefer
         co_await http.request(QStringLiteral("responses"), key, QStringLiteral("application/json"),
                               Json::toBytes(request), cancel);
     co_return editedIn(answer);
+}
+
+QCoro::Task<QString> OpenAI::chat(ProviderHTTP http, QString text, QString key, Style style,
+                                  Preferences preferences, CancelToken cancel) {
+    const QString model = preferences.customTextModel.value_or(QString());
+    if (model.isEmpty())
+        throw ConnectionIssue(ConnectionIssue::modelUnavailable);
+    const auto message = [](const char* role, const QString& content) {
+        return QJsonObject{{QStringLiteral("role"), QLatin1String(role)},
+                           {QStringLiteral("content"), content}};
+    };
+    const QJsonObject request{
+        {QStringLiteral("model"), model},
+        {QStringLiteral("messages"),
+         QJsonArray{message("system", editInstruction(style, preferences)),
+                    message("user", TextProcessing::corrected(text, preferences.terms))}},
+    };
+    const QJsonObject answer =
+        co_await http.request(QStringLiteral("chat/completions"), key,
+                              QStringLiteral("application/json"), Json::toBytes(request), cancel);
+    co_return chatAnswerIn(answer);
 }
 
 QSet<QString> OpenAI::modelsIn(const QJsonObject& answer) {
@@ -102,4 +141,15 @@ QString OpenAI::editedIn(const QJsonObject& answer) {
         }
     }
     return JsonAnswer::usableText(text);
+}
+
+QString OpenAI::chatAnswerIn(const QJsonObject& answer) {
+    const auto choices = JsonAnswer::objects(answer.value(QLatin1String("choices")));
+    if (!choices || choices->isEmpty())
+        JsonAnswer::malformed();
+    const QJsonValue content =
+        choices->first().value(QLatin1String("message")).toObject().value(QLatin1String("content"));
+    if (!content.isString())
+        JsonAnswer::malformed();
+    return JsonAnswer::usableText(content.toString());
 }

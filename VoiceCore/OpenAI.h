@@ -7,15 +7,20 @@
 
 #include <QJsonObject>
 
-// The OpenAI-compatible client: OpenAI itself, and Groq, whose API takes the same requests.
-// Transcription through the audio-transcription endpoint, editing through the responses endpoint
-// (OpenAI only). A value: copies share one network session.
+// The OpenAI-compatible client: OpenAI itself, Groq, whose API takes the same requests, and any
+// compatible server at the user's address. Transcription through the audio-transcription
+// endpoint; editing through the responses endpoint (OpenAI), or through chat completions (the
+// compatible server, since every such server offers that one). A value: copies share one
+// network session.
 class OpenAI : public TranscriptionProvider {
 public:
     // The OpenAI client.
     OpenAI();
     // The Groq client; it transcribes but never edits.
     static OpenAI groq();
+    // The client of a compatible server at `base` (the address with its path prefix). Its key
+    // may be empty, and its models are the ones typed in the settings.
+    static OpenAI compatible(const QString& base);
 
     AIProvider provider() const { return m_http.provider(); }
 
@@ -40,9 +45,14 @@ public:
     static QSet<QString> modelsIn(const QJsonObject& answer);
     static QString transcriptIn(const QJsonObject& answer);
     static QString editedIn(const QJsonObject& answer);
+    static QString chatAnswerIn(const QJsonObject& answer);
 
 private:
     explicit OpenAI(ProviderHTTP http) : m_http(std::move(http)) {}
+    // Editing by the compatible server: the instruction as the system message, the corrected
+    // transcript as the user's, the first choice's message as the answer.
+    static QCoro::Task<QString> chat(ProviderHTTP http, QString text, QString key, Style style,
+                                     Preferences preferences, CancelToken cancel);
 
     ProviderHTTP m_http;
 };

@@ -48,3 +48,15 @@ double Preferences::tapInterval() const {
         return 0.4;
     return std::clamp(value, 0.2, 0.8);
 }
+
+QString Preferences::speechModelInUse() const {
+    if (speechProviderOrDefault() == AIProvider::custom)
+        return customSpeechModel.value_or(QString());
+    return speechModel;
+}
+
+QString Preferences::textModelInUse() const {
+    if (editingProviderOrDefault() == AIProvider::custom)
+        return customTextModel.value_or(QString());
+    return textModel;
+}

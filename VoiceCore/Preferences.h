@@ -32,6 +32,11 @@ struct Preferences {
     std::optional<QString> deepgramLanguage;
     std::optional<bool> keepInMenuBar;
     std::optional<QString> microphone; // input device id (QAudioDevice::id()); absent: the default
+    // The compatible server: its base address with the path prefix (e.g.
+    // "http://127.0.0.1:8080/v1/") and the model names typed for it, used as they are.
+    std::optional<QString> customURL;
+    std::optional<QString> customSpeechModel;
+    std::optional<QString> customTextModel;
     bool hold = true;
     quint32 keyCode = 49;     // Space
     quint32 modifiers = 2048; // Option, i.e. Alt
@@ -69,4 +74,11 @@ struct Preferences {
     AIProvider speechProviderOrDefault() const {
         return speechProvider.value_or(AIProvider::openai);
     }
+    AIProvider editingProviderOrDefault() const {
+        return editingProvider.value_or(AIProvider::openai);
+    }
+    // The models a dictation uses: the compatible server's typed names while it is the provider,
+    // otherwise `speechModel` and `textModel`.
+    QString speechModelInUse() const;
+    QString textModelInUse() const;
 };

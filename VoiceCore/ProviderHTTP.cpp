@@ -52,6 +52,7 @@ QByteArray authorizationValue(AIProvider provider, const QString& key) {
         return "Token " + key.toUtf8();
     case AIProvider::openai:
     case AIProvider::groq:
+    case AIProvider::custom:
         break;
     }
     return "Bearer " + key.toUtf8();
@@ -84,13 +85,18 @@ bool transportFailed(QNetworkReply::NetworkError error) {
     return error < QNetworkReply::ContentAccessDenied || error == QNetworkReply::ProtocolFailure;
 }
 
-QString resolveBase(AIProvider provider) {
-    QString base = qEnvironmentVariable(ProviderHTTP::environmentVariable(provider));
-    if (base.isEmpty())
-        return ProviderHTTP::defaultBase(provider);
-    if (!base.endsWith(QLatin1Char('/')))
+QString withSlash(QString base) {
+    if (!base.isEmpty() && !base.endsWith(QLatin1Char('/')))
         base += QLatin1Char('/');
     return base;
+}
+
+QString resolveBase(AIProvider provider) {
+    const char* variable = ProviderHTTP::environmentVariable(provider);
+    const QString base = *variable ? qEnvironmentVariable(variable) : QString();
+    if (base.isEmpty())
+        return ProviderHTTP::defaultBase(provider);
+    return withSlash(base);
 }
 
 } // namespace
@@ -98,8 +104,18 @@ QString resolveBase(AIProvider provider) {
 ProviderHTTP::ProviderHTTP(AIProvider provider) : ProviderHTTP(provider, Limits()) {}
 
 ProviderHTTP::ProviderHTTP(AIProvider provider, Limits limits)
-    : m_provider(provider), m_base(resolveBase(provider)), m_limits(limits),
-      m_session(makeSession()) {}
+    : ProviderHTTP(provider, resolveBase(provider), limits) {}
+
+ProviderHTTP::ProviderHTTP(AIProvider provider, QString base, Limits limits)
+    : m_provider(provider), m_base(std::move(base)), m_limits(limits), m_session(makeSession()) {}
+
+ProviderHTTP ProviderHTTP::at(AIProvider provider, const QString& base) {
+    return at(provider, base, Limits());
+}
+
+ProviderHTTP ProviderHTTP::at(AIProvider provider, const QString& base, Limits limits) {
+    return ProviderHTTP(provider, withSlash(base.trimmed()), limits);
+}
 
 QString ProviderHTTP::defaultBase(AIProvider provider) {
     switch (provider) {
@@ -111,6 +127,8 @@ QString ProviderHTTP::defaultBase(AIProvider provider) {
         return QStringLiteral("https://api.deepgram.com/v1/");
     case AIProvider::groq:
         return QStringLiteral("https://api.groq.com/openai/v1/");
+    case AIProvider::custom:
+        break; // the user's address, from the settings
     }
     return {};
 }
@@ -125,20 +143,38 @@ const char* ProviderHTTP::environmentVariable(AIProvider provider) {
         return "PARLINO_DEEPGRAM_URL";
     case AIProvider::groq:
         return "PARLINO_GROQ_URL";
+    case AIProvider::custom:
+        break;
     }
     return "";
 }
 
-std::optional<QUrl> ProviderHTTP::address(const QString& base, const QString& path) {
-    const QUrl url(base + path, QUrl::StrictMode);
-    if (!url.isValid() || url.host().isEmpty())
+ProviderHTTP::AddressProblem ProviderHTTP::problemWith(const QString& address, bool keyed) {
+    if (address.trimmed().isEmpty())
+        return AddressProblem::missing;
+    const QUrl url(address, QUrl::StrictMode);
+    if (!url.isValid())
+        return AddressProblem::invalid;
+    const QString scheme = url.scheme().toLower();
+    if (scheme != QLatin1String("https") && scheme != QLatin1String("http"))
+        return AddressProblem::notHttp;
+    if (url.host().isEmpty())
+        return AddressProblem::invalid;
+    if (keyed && scheme == QLatin1String("http") && !isLoopback(url.host()))
+        return AddressProblem::keyExposed;
+    return AddressProblem::none;
+}
+
+std::optional<QUrl> ProviderHTTP::address(const QString& base, const QString& path, bool keyed) {
+    if (problemWith(base + path, keyed) != AddressProblem::none)
         return std::nullopt;
-    const QString scheme = url.scheme();
-    if (scheme == QLatin1String("https"))
-        return url;
-    if (scheme == QLatin1String("http") && isLoopback(url.host()))
-        return url;
-    return std::nullopt;
+    return QUrl(base + path, QUrl::StrictMode);
+}
+
+bool ProviderHTTP::unencrypted(const QString& address) {
+    const QUrl url(address.trimmed(), QUrl::StrictMode);
+    return url.isValid() && url.scheme().toLower() == QLatin1String("http") &&
+           !url.host().isEmpty() && !isLoopback(url.host());
 }
 
 ConnectionIssue::Kind ProviderHTTP::classify(int status, const QByteArray& body) {
@@ -183,7 +219,9 @@ QCoro::Task<QJsonObject> ProviderHTTP::request(QString path, QString key,
     const Limits limits = m_limits;
 
     cancel.check();
-    const std::optional<QUrl> url = address(m_base, path);
+    // The compatible server may be used without a key; it then gets no key header at all.
+    const bool keyed = provider != AIProvider::custom || !key.isEmpty();
+    const std::optional<QUrl> url = address(m_base, path, keyed);
     if (!url)
         throw ConnectionIssue(ConnectionIssue::network);
     if (!fitsInHeader(key))
@@ -199,7 +237,8 @@ QCoro::Task<QJsonObject> ProviderHTTP::request(QString path, QString key,
     request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
     request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
-    request.setRawHeader(authorizationName(provider), authorizationValue(provider, key));
+    if (keyed)
+        request.setRawHeader(authorizationName(provider), authorizationValue(provider, key));
 
     std::unique_ptr<QNetworkReply, DeleteLater> owned;
     if (body && type) {

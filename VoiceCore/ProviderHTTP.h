@@ -32,6 +32,10 @@ public:
 
     explicit ProviderHTTP(AIProvider provider);
     ProviderHTTP(AIProvider provider, Limits limits);
+    // A session for the provider at the given base address instead of its usual one (the
+    // compatible server's is the user's).
+    static ProviderHTTP at(AIProvider provider, const QString& base);
+    static ProviderHTTP at(AIProvider provider, const QString& base, Limits limits);
 
     AIProvider provider() const { return m_provider; }
     // The base address in use: the public API host with the provider's path prefix, or the
@@ -48,10 +52,21 @@ public:
     static QString defaultBase(AIProvider provider);
     static const char* environmentVariable(AIProvider provider);
 
-    // The address base + path, or nothing when it is not a valid http(s) address or when a key
-    // sent there could be read on the way: keys go only over HTTPS, or over plain HTTP to a
-    // loopback address.
-    static std::optional<QUrl> address(const QString& base, const QString& path);
+    // What stands against sending a request to an address.
+    enum class AddressProblem {
+        none,
+        missing,    // empty
+        invalid,    // not an address with a host
+        notHttp,    // another scheme than http or https
+        keyExposed, // a key would travel over plain HTTP to another machine
+    };
+    // `keyed`: the request carries a key. Keys go only over HTTPS, or over plain HTTP to a
+    // loopback address; a request without one may use plain HTTP to any host.
+    static AddressProblem problemWith(const QString& address, bool keyed);
+    // The address base + path, or nothing when problemWith() finds a problem.
+    static std::optional<QUrl> address(const QString& base, const QString& path, bool keyed = true);
+    // A plain HTTP address of another machine: what is sent there can be read on the way.
+    static bool unencrypted(const QString& address);
 
     // The classification of a final response that is not a success.
     static ConnectionIssue::Kind classify(int status, const QByteArray& body);
@@ -60,6 +75,8 @@ public:
     static std::optional<QJsonObject> object(const QByteArray& body);
 
 private:
+    ProviderHTTP(AIProvider provider, QString base, Limits limits);
+
     AIProvider m_provider;
     QString m_base;
     Limits m_limits;

@@ -15,6 +15,8 @@ std::shared_ptr<TranscriptionProvider> ProviderClients::make(AIProvider provider
         return std::make_shared<Deepgram>(options.deepgramLanguageOrAuto());
     case AIProvider::groq:
         break;
+    case AIProvider::custom:
+        return std::make_shared<OpenAI>(OpenAI::compatible(options.customURL.value_or(QString())));
     }
     return std::make_shared<OpenAI>(OpenAI::groq());
 }

@@ -168,6 +168,13 @@ public:
     void selectEditor(AIProvider provider);
     std::shared_ptr<TranscriptionProvider> adapter(AIProvider provider,
                                                    const Preferences& options) const;
+    // The provider is verified and can be asked for the model: one of its catalogue, or for the
+    // compatible server any typed name (its list, when it has one, only suggests).
+    bool offers(AIProvider provider, const QString& model) const;
+    // The compatible server's address. Another address is another server: its verification
+    // is forgotten, and the key stays in the keyring for the next test.
+    void setCustomServer(const QString& address);
+    QString providerName(AIProvider provider) const; // in the interface language
 
     // Settings and start-up.
     void startServices();
@@ -284,6 +291,8 @@ private:
     QCoro::Task<> runVerification(std::shared_ptr<TranscriptionProvider> client, QString candidate,
                                   AIProvider provider, bool persist, bool typed, CancelToken token);
     QString saveFailure(const std::exception_ptr& error) const;
+    // Why the compatible server cannot be asked with or without a key; empty when it can.
+    QString customServerProblem(bool keyed) const;
     void handleAuth(const std::exception_ptr& error, AIProvider provider);
 
     // Settings.

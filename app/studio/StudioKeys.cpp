@@ -3,6 +3,7 @@
 #include "studio/Studio.h"
 
 #include "ConnectionIssue.h"
+#include "ProviderHTTP.h"
 
 #include <QPointer>
 
@@ -13,6 +14,58 @@ std::shared_ptr<TranscriptionProvider> Studio::adapter(AIProvider provider,
     if (provider == AIProvider::openai)
         return m_api;
     return m_clients(provider, options);
+}
+
+bool Studio::offers(AIProvider provider, const QString& model) const {
+    if (!m_credentials.contains(provider))
+        return false;
+    if (provider == AIProvider::custom)
+        return !model.trimmed().isEmpty();
+    return m_catalogs.value(provider).contains(model);
+}
+
+QString Studio::providerName(AIProvider provider) const {
+    return provider.name(m_prefs.language);
+}
+
+void Studio::setCustomServer(const QString& address) {
+    if (m_phase != Phase::idle)
+        return;
+    const QString trimmed = address.trimmed();
+    const std::optional<QString> stored =
+        trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
+    if (stored == m_prefs.customURL)
+        return;
+    change([&](Preferences& prefs) { prefs.customURL = stored; });
+    if (const auto running = m_verifications.constFind(AIProvider::custom);
+        running != m_verifications.cend())
+        running->cancel();
+    m_verifications.remove(AIProvider::custom);
+    QSet<AIProvider> checking = m_checkingProviders;
+    checking.remove(AIProvider::custom);
+    setCheckingProviders(checking);
+    forgetCredential(AIProvider::custom);
+}
+
+QString Studio::customServerProblem(bool keyed) const {
+    using Problem = ProviderHTTP::AddressProblem;
+    switch (ProviderHTTP::problemWith(m_prefs.customURL.value_or(QString()), keyed)) {
+    case Problem::none:
+        return {};
+    case Problem::missing:
+        return text("Enter the server address.", "Zadejte adresu serveru.");
+    case Problem::invalid:
+    case Problem::notHttp:
+        return text("The server address must start with http:// or https:// and name a host.",
+                    "Adresa serveru musí začínat http:// nebo https:// a obsahovat název "
+                    "počítače.");
+    case Problem::keyExposed:
+        return text("A key is sent only over HTTPS or to this computer. Use an https:// address "
+                    "or remove the key.",
+                    "Klíč se posílá jen přes HTTPS nebo na tento počítač. Použijte adresu "
+                    "https://, nebo klíč odeberte.");
+    }
+    return {};
 }
 
 void Studio::verify(const QString& key, std::optional<AIProvider> provider, bool persist) {
@@ -31,7 +84,13 @@ void Studio::verify(const QString& key, std::optional<AIProvider> provider, bool
             return;
         }
     }
-    if (candidate.isEmpty()) {
+    // The compatible server may need no key; its address is checked before anything is sent.
+    if (chosen == AIProvider::custom) {
+        if (const QString problem = customServerProblem(!candidate.isEmpty()); !problem.isEmpty()) {
+            setMessage(providerName(chosen) + QStringLiteral(" · ") + problem);
+            return;
+        }
+    } else if (candidate.isEmpty()) {
         setMessage(text("Enter an API key.", "Zadejte API klíč."));
         return;
     }
@@ -61,7 +120,8 @@ QCoro::Task<> Studio::runVerification(std::shared_ptr<TranscriptionProvider> cli
     if (!self || token.isCancelled())
         co_return;
 
-    if (!failure) {
+    // The compatible server's list only suggests names; an answer at all proves it.
+    if (!failure && provider != AIProvider::custom) {
         const QStringList known = provider.speechModels() + provider.textModels();
         const bool usable = std::any_of(known.cbegin(), known.cend(), [&](const QString& model) {
             return models.contains(model);
@@ -81,13 +141,16 @@ QCoro::Task<> Studio::runVerification(std::shared_ptr<TranscriptionProvider> cli
 
     if (!failure) {
         setCredential(provider, candidate, models);
-        setMessage(provider.name() + text(" · Key verified.", " · Klíč ověřen."));
+        setMessage(providerName(provider) +
+                   (provider == AIProvider::custom && candidate.isEmpty()
+                        ? text(" · Server answered.", " · Server odpověděl.")
+                        : text(" · Key verified.", " · Klíč ověřen.")));
     } else {
         // Only the very key in use is forgotten; a wrong new key leaves a good old one alone.
         const auto current = m_credentials.constFind(provider);
         if (current != m_credentials.cend() && *current == candidate)
             handleAuth(failure, provider);
-        setMessage(provider.name() + QStringLiteral(" · ") +
+        setMessage(providerName(provider) + QStringLiteral(" · ") +
                    (storeFailed ? saveFailure(failure) : explain(failure)));
     }
     QSet<AIProvider> checking = m_checkingProviders;
@@ -148,19 +211,23 @@ void Studio::selectSpeech(AIProvider provider) {
     Preferences prefs = m_prefs;
     prefs.speechProvider = provider;
     setPrefs(prefs);
-    prefs.speechModel = provider.speechModels().value(0);
-    setPrefs(prefs);
+    // The compatible server's model is the one typed for it, kept apart; `speechModel` stays.
+    if (provider != AIProvider::custom) {
+        prefs.speechModel = provider.speechModels().value(0);
+        setPrefs(prefs);
+    }
     prefs.enhancement = false;
     setPrefs(prefs);
-    if (!provider.textModels().isEmpty())
+    if (provider.edits())
         selectEditor(provider);
 }
 
 void Studio::selectEditor(AIProvider provider) {
-    if (m_phase != Phase::idle || provider.textModels().isEmpty())
+    if (m_phase != Phase::idle || !provider.edits())
         return;
     Preferences prefs = m_prefs;
     prefs.editingProvider = provider;
-    prefs.textModel = provider.textModels().first();
+    if (provider != AIProvider::custom)
+        prefs.textModel = provider.textModels().first();
     setPrefs(prefs);
 }

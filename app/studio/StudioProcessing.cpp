@@ -70,8 +70,8 @@ QCoro::Task<> Studio::runProcessing(std::shared_ptr<Dictation> dictation, Pendin
     result.duration = audio.duration;
     std::exception_ptr failure;
     try {
-        result.transcript = printable(
-            co_await speech->transcribe(file, key, snapshot.speechModel, snapshot.terms, token));
+        result.transcript = printable(co_await speech->transcribe(
+            file, key, snapshot.speechModelInUse(), snapshot.terms, token));
     } catch (...) {
         failure = std::current_exception();
     }
@@ -158,7 +158,7 @@ void Studio::retryTranscription() {
     const std::optional<QString> key = keyOf(m_credentials, provider);
     if (!key) {
         announce(text("Verify the original key for", "Ověřte původní klíč pro") + QLatin1Char(' ') +
-                 provider.name());
+                 providerName(provider));
         return;
     }
     // The recording stays pending until its transcript is in (see runProcessing).

@@ -100,7 +100,7 @@ void Studio::start(bool test) {
     // An earlier announcement must not hide the overlay of this recording.
     if (m_notice)
         m_notice->cancel();
-    if (!connected() || !available().contains(m_prefs.speechModel)) {
+    if (!offers(m_prefs.speechProviderOrDefault(), m_prefs.speechModelInUse())) {
         announce(text("Verify the key and choose an available model in AI providers.",
                       "V AI poskytovatelích ověřte klíč a zvolte dostupný model."));
         return;
@@ -132,8 +132,7 @@ void Studio::start(bool test) {
 
     if (dictation.style != Style::raw) {
         const AIProvider editor = m_prefs.editingProvider.value_or(AIProvider::openai);
-        if (!m_credentials.contains(editor) ||
-            !m_catalogs.value(editor).contains(m_prefs.textModel)) {
+        if (!offers(editor, m_prefs.textModelInUse())) {
             announce(text("Choose an available editing model or Raw style.",
                           "Pro úpravy zvolte přístupný model nebo styl Bez úprav."));
             return;

@@ -84,6 +84,8 @@ void Studio::startServices() {
         }
         if (key)
             verify(*key, provider, false);
+        else if (provider == AIProvider::custom && m_prefs.customURL)
+            verify(QString(), provider, false); // a server used without a key
     }
 }
 

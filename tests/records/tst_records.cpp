@@ -20,10 +20,10 @@ Preferences decodePrefs(const QJsonObject& object) {
     return JsonCodec<Preferences>::decode(object);
 }
 
-const QStringList optionalKeys{"speechProvider",   "editingProvider",   "enhancement",
-                               "shortcutMode",     "doubleTapInterval", "soundFeedback",
-                               "haptics",          "autoInsert",        "copyOnEditFailure",
-                               "deepgramLanguage", "keepInMenuBar",     "microphone"};
+const QStringList optionalKeys{
+    "speechProvider", "editingProvider", "enhancement", "shortcutMode",      "doubleTapInterval",
+    "soundFeedback",  "haptics",         "autoInsert",  "copyOnEditFailure", "deepgramLanguage",
+    "keepInMenuBar",  "microphone",      "customURL",   "customSpeechModel", "customTextModel"};
 
 const QStringList requiredKeys{"language",  "appearance", "style",   "custom",    "speechModel",
                                "textModel", "hold",       "keyCode", "modifiers", "shortcutName",
@@ -109,6 +109,9 @@ private slots:
         prefs.deepgramLanguage = "cs";
         prefs.keepInMenuBar = false;
         prefs.microphone = "alsa_input.usb-Blue_Yeti-00.analog-stereo";
+        prefs.customURL = "http://192.168.1.20:8080/v1/";
+        prefs.customSpeechModel = "Systran/faster-whisper-large-v3";
+        prefs.customTextModel = "llama3.2:3b";
         prefs.hold = false;
         prefs.keyCode = 4294967295u;
         prefs.modifiers = 0;
@@ -125,7 +128,29 @@ private slots:
         QCOMPARE(json.value("speechProvider").toString(), "groq");
         QCOMPARE(json.value("shortcutMode").toString(), "handsFree");
         QCOMPARE(json.value("microphone").toString(), "alsa_input.usb-Blue_Yeti-00.analog-stereo");
+        QCOMPARE(json.value("customURL").toString(), "http://192.168.1.20:8080/v1/");
         QCOMPARE(Json::decode<Preferences>(Json::encode(prefs)), prefs);
+    }
+
+    // The compatible server's typed names are used only while it is the provider; the other
+    // providers keep using the catalogue's fields.
+    void modelsInUse() {
+        Preferences prefs = Preferences::withLanguages({});
+        prefs.customSpeechModel = "whisper-1";
+        prefs.customTextModel = "qwen2.5";
+        QCOMPARE(prefs.speechModelInUse(), "gpt-transcribe");
+        QCOMPARE(prefs.textModelInUse(), "gpt-4.1-mini");
+        prefs.speechProvider = AIProvider::custom;
+        QCOMPARE(prefs.speechModelInUse(), "whisper-1");
+        QCOMPARE(prefs.textModelInUse(), "gpt-4.1-mini");
+        prefs.editingProvider = AIProvider::custom;
+        QCOMPARE(prefs.textModelInUse(), "qwen2.5");
+        prefs.customTextModel.reset();
+        QCOMPARE(prefs.textModelInUse(), "");
+
+        QJsonObject json = encodedDefaults();
+        json.insert("speechProvider", "custom");
+        QCOMPARE(decodePrefs(json).speechProvider, AIProvider(AIProvider::custom));
     }
 
     void requiredKeyMissingFailsWholeRecord_data() {
@@ -173,6 +198,9 @@ private slots:
         QTest::newRow("doubleTapInterval as string") << "doubleTapInterval" << QJsonValue("0.4");
         QTest::newRow("deepgramLanguage as bool") << "deepgramLanguage" << QJsonValue(true);
         QTest::newRow("microphone as number") << "microphone" << QJsonValue(0);
+        QTest::newRow("customURL as object") << "customURL" << QJsonValue(QJsonObject{});
+        QTest::newRow("customSpeechModel as number") << "customSpeechModel" << QJsonValue(1);
+        QTest::newRow("customTextModel as bool") << "customTextModel" << QJsonValue(false);
     }
     void invalidValueFailsWholeRecord() {
         QFETCH(QString, key);
@@ -331,14 +359,26 @@ private slots:
         QStringList names;
         for (AIProvider p : AIProvider::allCases())
             names << p.rawValue();
-        QCOMPARE(names, QStringList({"openai", "gemini", "deepgram", "groq"}));
+        QCOMPARE(names, QStringList({"openai", "gemini", "deepgram", "groq", "custom"}));
         QCOMPARE(AIProvider(AIProvider::gemini).name(), "Google Gemini");
+        QCOMPARE(AIProvider(AIProvider::gemini).name(u"cs"), "Google Gemini");
+        QCOMPARE(AIProvider(AIProvider::custom).name(u"en"), "Compatible server");
+        QCOMPARE(AIProvider(AIProvider::custom).name(u"cs"), "Kompatibilní server");
+        // It names no models and has no web pages; its models are typed, so it still edits.
+        const AIProvider custom = AIProvider::custom;
+        QVERIFY(custom.speechModels().isEmpty() && custom.textModels().isEmpty());
+        QVERIFY(custom.keyURL().isEmpty() && custom.pricingURL().isEmpty());
+        QVERIFY(custom.edits());
+        QVERIFY(AIProvider(AIProvider::openai).edits());
+        QVERIFY(!AIProvider(AIProvider::groq).edits());
         QVERIFY(AIProvider(AIProvider::deepgram).textModels().isEmpty());
         QVERIFY(AIProvider(AIProvider::groq).textModels().isEmpty());
         QCOMPARE(AIProvider(AIProvider::openai).speechModels(), OpenAI::speechModels());
         QCOMPARE(AIProvider(AIProvider::openai).textModels(), OpenAI::textModels());
         QCOMPARE(AIProvider(AIProvider::groq).speechModels().first(), "whisper-large-v3-turbo");
         for (AIProvider p : AIProvider::allCases()) {
+            if (p == AIProvider::custom)
+                continue;
             QVERIFY(p.keyURL().startsWith("https://"));
             QVERIFY(p.pricingURL().startsWith("https://"));
         }

@@ -25,6 +25,7 @@ QString prefix(AIProvider provider) {
     case AIProvider::deepgram:
         return QStringLiteral("deepgram/v1/");
     case AIProvider::groq:
+    case AIProvider::custom: // its address is the settings', never asked here
         break;
     }
     return QStringLiteral("groq/openai/v1/");
