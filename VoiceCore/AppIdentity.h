@@ -10,4 +10,12 @@ inline constexpr char id[] = "com.kestrune.Parlino";
 inline QString identifier() {
     return QString::fromLatin1(id);
 }
+
+// Where the running instance takes calls from outside (key bindings, scripts, a second start).
+inline QString objectPath() {
+    return QStringLiteral("/com/kestrune/Parlino");
+}
+inline QString dictationInterface() {
+    return QStringLiteral("com.kestrune.Parlino.Dictation");
+}
 } // namespace AppIdentity

@@ -6,16 +6,10 @@
 // asks it to come forward and ends.
 class SingleInstance : public QObject {
     Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "com.kestrune.Parlino")
 public:
     explicit SingleInstance(QObject* parent = nullptr);
 
-    // True when this process is the one instance (or there is no session bus to ask).
+    // True when this process is the one instance (or there is no session bus to ask). The
+    // objects that take calls are registered before: a caller that sees the name finds them.
     bool claim();
-
-public slots:
-    Q_SCRIPTABLE void Activate();
-
-signals:
-    void activated();
 };
