@@ -100,7 +100,8 @@ QCoro::Task<qint64> SecureFetch::get(QUrl url, qint64 limit, QIODevice& sink,
             throw UpdateError(UpdateFailure::network, reply->errorString());
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (status >= 300 && status < 400) {
-            const QUrl location = reply->header(QNetworkRequest::LocationHeader).toUrl();
+            // Read raw: Qt's parsed header drops a relative address.
+            const QUrl location = QUrl::fromEncoded(reply->rawHeader("Location"), QUrl::StrictMode);
             if (!location.isValid())
                 throw UpdateError(UpdateFailure::network,
                                   QStringLiteral("redirect without address"));

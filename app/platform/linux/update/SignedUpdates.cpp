@@ -49,24 +49,29 @@ SignedUpdates::SignedUpdates(UpdateSettings settings, std::unique_ptr<UpdateProm
 SignedUpdates::~SignedUpdates() {
     // A running transfer ends now, and says nothing on the way out.
     m_closing = true;
-    m_fetch.abort();
+    m_feedFetch.abort();
+    m_fileFetch.abort();
 }
 
 void SignedUpdates::start(bool user) {
     if (!configured())
         return;
-    if (m_busy) {
-        // The check under way answers the user too; a download already shows its progress.
-        m_userWaiting = m_userWaiting || user;
+    // A download shows its own progress, and nothing may cover it.
+    if (m_installing)
+        return;
+    if (m_checking) {
+        // The check under way answers the user too.
+        if (user && !std::exchange(m_userWaiting, true))
+            m_prompt->checking();
         return;
     }
     check(user);
 }
 
 QCoro::Task<> SignedUpdates::check(bool user) {
-    if (!configured() || m_busy)
+    if (!configured() || m_checking)
         co_return;
-    m_busy = true;
+    m_checking = true;
     m_userWaiting = user;
     if (user)
         m_prompt->checking();
@@ -76,7 +81,7 @@ QCoro::Task<> SignedUpdates::check(bool user) {
     try {
         QBuffer feed;
         feed.open(QIODevice::WriteOnly);
-        co_await m_fetch.get(QUrl(m_settings.officialFeed), feedLimit, feed);
+        co_await m_feedFetch.get(QUrl(m_settings.officialFeed), feedLimit, feed);
         const std::optional<QList<AppcastItem>> items = parseAppcast(feed.data());
         if (!items)
             throw UpdateError(UpdateFailure::malformedFeed);
@@ -89,8 +94,10 @@ QCoro::Task<> SignedUpdates::check(bool user) {
     }
     if (!self || m_closing)
         co_return;
-    m_busy = false;
+    m_checking = false;
     const bool speak = std::exchange(m_userWaiting, false);
+    if (m_installing)
+        co_return; // an update from an earlier offer is on its way
     if (error) {
         qCInfo(updates) << "update check failed:" << int(error->failure) << error->detail;
         if (speak && error->failure != UpdateFailure::cancelled)
@@ -117,9 +124,9 @@ QCoro::Task<> SignedUpdates::check(bool user) {
 }
 
 QCoro::Task<> SignedUpdates::install(AppcastItem item) {
-    if (!configured() || m_busy)
+    if (!configured() || m_installing)
         co_return;
-    m_busy = true;
+    m_installing = true;
     const QPointer<SignedUpdates> self(this);
     std::optional<UpdateError> error;
     bool replaced = false;
@@ -130,7 +137,7 @@ QCoro::Task<> SignedUpdates::install(AppcastItem item) {
     }
     if (!self || m_closing)
         co_return;
-    m_busy = false;
+    m_installing = false;
     if (error) {
         qCInfo(updates) << "update not installed:" << int(error->failure) << error->detail;
         if (error->failure != UpdateFailure::cancelled)
@@ -176,12 +183,13 @@ QCoro::Task<> SignedUpdates::download(const AppcastItem& item, bool& replaced) {
     const QPointer<SignedUpdates> self(this);
     const auto cancel = [self] {
         if (self)
-            self->m_fetch.abort();
+            self->m_fileFetch.abort();
     };
     m_prompt->downloading(0, length, cancel);
-    const qint64 size = co_await m_fetch.get(enclosure->url, length, file, [&](qint64 received) {
-        m_prompt->downloading(received, length, cancel);
-    });
+    const qint64 size =
+        co_await m_fileFetch.get(enclosure->url, length, file, [&](qint64 received) {
+            m_prompt->downloading(received, length, cancel);
+        });
     if (size != length)
         throw UpdateError(UpdateFailure::wrongLength,
                           QStringLiteral("%1 bytes, %2 announced").arg(size).arg(length));

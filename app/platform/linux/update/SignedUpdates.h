@@ -65,9 +65,11 @@ private:
     std::unique_ptr<UpdatePrompt> m_prompt;
     std::optional<Ed25519Key> m_key;
     QNetworkAccessManager m_network;
-    SecureFetch m_fetch{m_network};
+    SecureFetch m_feedFetch{m_network};
+    SecureFetch m_fileFetch{m_network};
     QTimer m_schedule;
-    bool m_busy = false;
+    bool m_checking = false;
+    bool m_installing = false;
     bool m_userWaiting = false;
     bool m_closing = false;
 };
