@@ -5,12 +5,14 @@
 #include "platform/linux/session/SessionWatcher.h"
 #include "platform/linux/system/AutostartLoginItem.h"
 #include "platform/linux/system/DesktopPermissions.h"
+#include "platform/linux/update/SignedUpdates.h"
 #include "platform/linux/x11/ShortcutManager.h"
 #include "studio/Studio.h"
 #include "ui/AboutView.h"
 #include "ui/MainView.h"
 #include "ui/SoundFeedback.h"
 #include "ui/TrayMenu.h"
+#include "ui/UpdateDialogs.h"
 #include "ui/overlay/StudioOverlay.h"
 #include "ui/widgets/BrandMark.h"
 
@@ -38,7 +40,13 @@ std::unique_ptr<Studio> makeStudio() {
     setup.feedback = std::make_unique<SoundFeedback>();
     setup.permissions = std::make_unique<DesktopPermissions>();
     setup.panel = &makeStudioOverlay;
-    return std::make_unique<Studio>(std::move(setup));
+    auto dialogs = std::make_unique<UpdateDialogs>();
+    UpdateDialogs* updateDialogs = dialogs.get();
+    setup.updater = std::make_unique<SignedUpdates>(UpdateSettings::release(), std::move(dialogs));
+    auto studio = std::make_unique<Studio>(std::move(setup));
+    updateDialogs->setLanguage(
+        [controller = studio.get()] { return controller->prefs().language; });
+    return studio;
 }
 
 } // namespace

@@ -48,6 +48,13 @@ TrayMenu::TrayMenu(Studio& studio, QObject* parent) : QObject(parent), m_studio(
     connect(m_history, &QAction::triggered, this, [this] { emit navigate(Page::history); });
     m_settings = m_menu.addAction(QString());
     connect(m_settings, &QAction::triggered, this, [this] { emit navigate(Page::settings); });
+    // Only a build with an update channel has the command at all.
+    if (m_studio.updater().configured()) {
+        m_updates = m_menu.addAction(QString());
+        m_updates->setObjectName(QStringLiteral("checkForUpdates"));
+        connect(m_updates, &QAction::triggered, this,
+                [this] { m_studio.updater().checkForUpdates(); });
+    }
     m_menu.addSeparator();
     m_quit = m_menu.addAction(QString());
     connect(m_quit, &QAction::triggered, this, &TrayMenu::quitRequested);
@@ -94,6 +101,8 @@ void TrayMenu::refresh() {
     m_check->setText(say("Check API connection", "Ověřit API připojení"));
     m_history->setText(say("History", "Historie"));
     m_settings->setText(say("Settings", "Nastavení"));
+    if (m_updates)
+        m_updates->setText(say("Check for Updates…", "Zkontrolovat aktualizace…"));
     m_quit->setText(say("Quit Parlino", "Ukončit Parlino"));
 
     // Settings changes live in memory only while stored data cannot be read; the tray is where

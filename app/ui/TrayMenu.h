@@ -41,5 +41,6 @@ private:
     QAction* m_check;
     QAction* m_history;
     QAction* m_settings;
+    QAction* m_updates = nullptr;
     QAction* m_quit;
 };
