@@ -43,6 +43,12 @@ class ModelsPageTest : public QObject {
         return child<T>(card(provider), name);
     }
 
+    // The providers with a public service, whose cards link to its pages; the compatible
+    // server's card is tested on its own.
+    static QList<AIProvider> publicServices() {
+        return {AIProvider::openai, AIProvider::gemini, AIProvider::deepgram, AIProvider::groq};
+    }
+
     static QStringList items(const QComboBox* box) {
         QStringList texts;
         for (int i = 0; i < box->count(); ++i)
@@ -84,14 +90,15 @@ private slots:
 
     void withNothingChosenOpenAIIsShown() {
         QCOMPARE(items(picker("speechProvider")),
-                 (QStringList{"OpenAI", "Google Gemini", "Deepgram", "Groq"}));
+                 (QStringList{"OpenAI", "Google Gemini", "Deepgram", "Groq", "Compatible server"}));
         QCOMPARE(picker("speechProvider")->currentText(), "OpenAI");
         QCOMPARE(items(picker("speechModel")), AIProvider(AIProvider::openai).speechModels());
         QCOMPARE(picker("speechModel")->currentText(), "gpt-transcribe");
         QVERIFY(!picker("deepgramLanguage")->isVisible());
         QVERIFY(editing()->isChecked()); // unset means on
         QVERIFY(picker("editingProvider")->isVisible());
-        QCOMPARE(items(picker("editingProvider")), (QStringList{"OpenAI", "Google Gemini"}));
+        QCOMPARE(items(picker("editingProvider")),
+                 (QStringList{"OpenAI", "Google Gemini", "Compatible server"}));
         QCOMPARE(picker("editingProvider")->currentText(), "OpenAI");
         QCOMPARE(items(picker("textModel")), (QStringList{"gpt-4.1-mini", "gpt-4.1"}));
         frame->screenshot("models-en");
@@ -133,7 +140,8 @@ private slots:
         editing()->click();
         QCOMPARE(h->studio->prefs().enhancement, true);
         QVERIFY(picker("editingProvider")->isVisible());
-        QCOMPARE(items(picker("editingProvider")), (QStringList{"OpenAI", "Google Gemini"}));
+        QCOMPARE(items(picker("editingProvider")),
+                 (QStringList{"OpenAI", "Google Gemini", "Compatible server"}));
         QCOMPARE(picker("editingProvider")->currentText(), editor);
     }
 
@@ -256,13 +264,13 @@ private slots:
     void linksOpenTheProvidersPages() {
         UrlLog log;
         QDesktopServices::setUrlHandler("https", &log, "open");
-        for (const AIProvider provider : AIProvider::allCases()) {
+        for (const AIProvider provider : publicServices()) {
             in<QAbstractButton>(provider, "getKey")->click();
             in<QAbstractButton>(provider, "pricing")->click();
         }
         QDesktopServices::unsetUrlHandler("https");
         QList<QUrl> expected;
-        for (const AIProvider provider : AIProvider::allCases())
+        for (const AIProvider provider : publicServices())
             expected << QUrl(provider.keyURL()) << QUrl(provider.pricingURL());
         QCOMPARE(log.opened, expected);
     }
@@ -274,7 +282,7 @@ private slots:
                                        picker("editingProvider"), picker("textModel")};
         for (QWidget* control : controls)
             QVERIFY2(!control->isEnabled(), qPrintable(control->objectName()));
-        for (const AIProvider provider : AIProvider::allCases())
+        for (const AIProvider provider : publicServices())
             for (const char* name : {"keyField", "testKey", "removeKey", "getKey", "pricing"})
                 QVERIFY2(!in<QWidget>(provider, name)->isEnabled(), name);
 

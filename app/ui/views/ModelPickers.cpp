@@ -29,11 +29,11 @@ void showOptions(QComboBox* picker, const QList<std::pair<QString, QString>>& op
     picker->setCurrentIndex(picker->findData(current));
 }
 
-QList<std::pair<QString, QString>> providers(bool editingOnly) {
+QList<std::pair<QString, QString>> providers(const Studio& studio, bool editingOnly) {
     QList<std::pair<QString, QString>> options;
     for (const AIProvider provider : AIProvider::allCases())
-        if (!editingOnly || !provider.textModels().isEmpty())
-            options.append({provider.name(), provider.rawValue()});
+        if (!editingOnly || provider.edits())
+            options.append({studio.providerName(provider), provider.rawValue()});
     return options;
 }
 
@@ -132,8 +132,10 @@ void ModelPickers::refresh() {
     label(m_textModelLabel, m_textModel, m_studio.text("Editing model", "Model korekce"));
 
     const AIProvider speech = prefs.speechProviderOrDefault();
-    showOptions(m_speechProvider, providers(false), speech.rawValue());
+    showOptions(m_speechProvider, providers(m_studio, false), speech.rawValue());
     showOptions(m_speechModel, models(speech.speechModels()), prefs.speechModel);
+    // The compatible server's model names are typed on its card.
+    m_form->setRowVisible(m_speechModel, speech != AIProvider::custom);
 
     // Only for a stored choice of Deepgram; the language names read the same in both languages.
     showOptions(m_language,
@@ -145,8 +147,8 @@ void ModelPickers::refresh() {
 
     const bool editing = prefs.enhancementOn();
     const AIProvider editor = prefs.editingProvider.value_or(AIProvider::openai);
-    showOptions(m_editingProvider, providers(true), editor.rawValue());
+    showOptions(m_editingProvider, providers(m_studio, true), editor.rawValue());
     showOptions(m_textModel, models(editor.textModels()), prefs.textModel);
     m_form->setRowVisible(m_editingProvider, editing);
-    m_form->setRowVisible(m_textModel, editing);
+    m_form->setRowVisible(m_textModel, editing && editor != AIProvider::custom);
 }
