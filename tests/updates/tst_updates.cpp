@@ -254,6 +254,19 @@ private slots:
         }
     }
 
+    // The application's own updater takes this build's channel entries and the official feed:
+    // a local build, with none, has no channel.
+    void releaseUpdaterFollowsTheBuild() {
+        const UpdateSettings release = UpdateSettings::release();
+        QCOMPARE(release.officialFeed, QString::fromLatin1(officialFeed));
+        QCOMPARE(release.entries.publicKey, QStringLiteral(BUILD_UPDATE_PUBLIC_KEY));
+        QCOMPARE(release.entries.feed, QStringLiteral(BUILD_UPDATE_FEED));
+        const bool expected = channelKey(release.entries, release.officialFeed).has_value();
+        QCOMPARE(make(release)->configured(), expected);
+        if (QStringLiteral(BUILD_UPDATE_PUBLIC_KEY).isEmpty())
+            QVERIFY(!expected);
+    }
+
     // A correctly signed newer release is offered, downloaded, checked and put in place of
     // the AppImage, which keeps its permissions; restarting starts the new file.
     void signedReleaseReplacesTheAppImage_data() {
