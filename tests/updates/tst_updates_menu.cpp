@@ -1,6 +1,8 @@
 // The update command where people find it: the tray menu and the Settings page, with a real
 // updater and its dialogs. A build without a channel offers no command and says why.
 #include "Harness.h"
+#include "TestCrypto.h"
+#include "UpdateServer.h"
 
 #include "platform/linux/update/SignedUpdates.h"
 #include "ui/TrayMenu.h"
@@ -13,6 +15,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -30,6 +33,20 @@ QMessageBox* updateDialog() {
         if (widget->objectName() == QLatin1String("updateDialog") && widget->isVisible())
             return qobject_cast<QMessageBox*>(widget);
     return nullptr;
+}
+
+QMessageBox* waitForDialog(const QString& text) {
+    QMessageBox* found = nullptr;
+    const bool shown = QTest::qWaitFor([&] {
+        found = updateDialog();
+        return found && found->text() == text;
+    });
+    return shown ? found : nullptr;
+}
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace
@@ -101,6 +118,75 @@ private slots:
         QTRY_VERIFY(updateDialog() && updateDialog()->icon() == QMessageBox::Warning);
         QCOMPARE(updateDialog()->text(), "The update did not succeed.");
         updateDialog()->close();
+    }
+
+    // The offer's three buttons: Install puts the signed release in place of the AppImage and
+    // offers a restart, Skip remembers the version, Later changes nothing.
+    void offerIsAnsweredInTheDialog_data() {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("Install") << "install";
+        QTest::newRow("Skip This Version") << "skip";
+        QTest::newRow("Later") << "later";
+    }
+    void offerIsAnsweredInTheDialog() {
+        QFETCH(QString, button);
+        const TestAuthority authority = TestAuthority::make();
+        authority.trustInThisProcess();
+        UpdateServer server(authority);
+        const SigningKey key;
+        const QByteArray program = "#!/bin/sh\necho 1.2.0\n";
+        const QString file = QStringLiteral("/Parlino-1.2.0.AppImage");
+        server.serve(file, program);
+        server.serve(
+            "/appcast.xml",
+            QStringLiteral(
+                "<rss xmlns:sparkle=\"http://www.andymatuschak.org/xml-namespaces/sparkle\">"
+                "<channel><item><sparkle:version>1.2.0</sparkle:version>"
+                "<description>&lt;b&gt;Faster&lt;/b&gt; start.</description>"
+                "<enclosure url=\"%1\" length=\"%2\" sparkle:edSignature=\"%3\"/>"
+                "</item></channel></rss>")
+                .arg(server.url(file))
+                .arg(program.size())
+                .arg(QString::fromLatin1(key.sign(program).toBase64()))
+                .toUtf8());
+        QTemporaryDir folder;
+        const QString appImage = folder.filePath("Parlino.AppImage");
+        QFile old(appImage);
+        QVERIFY(old.open(QIODevice::WriteOnly) && old.write("old") == 3);
+        old.close();
+
+        UpdateSettings settings;
+        settings.officialFeed = server.url("/appcast.xml");
+        settings.entries = {key.publicBase64(), settings.officialFeed};
+        settings.currentVersion = QStringLiteral("1.0.0");
+        settings.installation = {Installation::Kind::appImage, appImage};
+        settings.stateFile = folder.filePath("updates.json");
+        settings.downloadDirectory = folder.filePath("downloads");
+        settings.firstCheck = std::chrono::hours(1);
+        QStringList restarted;
+        settings.restart = [&restarted](const QString& path) { restarted << path; };
+        SignedUpdates updates(settings, std::make_unique<UpdateDialogs>());
+
+        updates.checkForUpdates();
+        QMessageBox* offer = waitForDialog("A new version of Parlino is available.");
+        QVERIFY(offer);
+        QCOMPARE(offer->informativeText(),
+                 "Parlino 1.2.0 is available; you have 1.0.0. Would you like to install it now?");
+        QCOMPARE(offer->detailedText(), "Faster start.");
+        offer->findChild<QPushButton*>(button)->click();
+
+        if (button == "install") {
+            QMessageBox* done = waitForDialog("Parlino 1.2.0 is installed.");
+            QVERIFY(done);
+            QCOMPARE(readFile(appImage), program);
+            done->buttons().at(0)->click(); // Restart
+            QCOMPARE(restarted, QStringList{appImage});
+            return;
+        }
+        QTest::qWait(100);
+        QCOMPARE(readFile(appImage), QByteArray("old"));
+        QCOMPARE(server.requests(file), 0);
+        QCOMPARE(updates.skippedVersion(), button == "skip" ? "1.2.0" : "");
     }
 };
 
