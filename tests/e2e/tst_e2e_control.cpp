@@ -3,6 +3,7 @@
 // virtual microphone and the fake provider. No shortcut is pressed.
 #include "ParlinoApp.h"
 
+#include "Desktop.h"
 #include "Entry.h"
 #include "FakeProvider.h"
 #include "HistoryStorage.h"
@@ -141,6 +142,8 @@ private slots:
         m_fake.setStandingAnswer(
             FakeAnswer::json(R"({"data":[{"id":"gpt-transcribe"},{"id":"gpt-4.1-mini"}]})"));
 
+        // Text goes into other applications over the accessibility bus.
+        QVERIFY(Desktop::setAccessibilityEnabled(true));
         QVERIFY(m_target.start());
         QVERIFY(m_target.focus(field));
         QVERIFY(QDBusConnection::sessionBus().connect(
@@ -248,11 +251,16 @@ private slots:
         QCOMPARE(parlino("--status").out, "transcribing");
 
         QVERIFY2(QTest::qWaitFor([&] { return m_target.field(field) == edited; }, stepTimeoutMs),
-                 qPrintable("the field holds: " + m_target.field(field)));
+                 qPrintable(QStringLiteral("the field holds \"%1\"; %2 requests; history: %3")
+                                .arg(m_target.field(field))
+                                .arg(m_fake.requests().size())
+                                .arg(history().value(0).output)));
         QCOMPARE(parlino("--status").out, "idle");
         QCOMPARE(m_fake.requests().size(), 3);
         QCOMPARE(m_fake.requests()[1].target, "/v1/audio/transcriptions");
         QCOMPARE(history().value(0).output, edited);
+        // The signals come in as this process serves the bus again.
+        QVERIFY(QTest::qWaitFor([this] { return m_phases.size() == 4; }, stepTimeoutMs));
         QCOMPARE(m_phases, (QStringList{"recording", "transcribing", "editing", "idle"}));
     }
 
@@ -276,7 +284,10 @@ private slots:
         QTest::qWait(300);
         QVERIFY(toggle());
         QVERIFY2(QTest::qWaitFor([&] { return m_target.field(field) == edited; }, stepTimeoutMs),
-                 qPrintable("the field holds: " + m_target.field(field)));
+                 qPrintable(QStringLiteral("the field holds \"%1\"; %2 requests; history: %3")
+                                .arg(m_target.field(field))
+                                .arg(m_fake.requests().size())
+                                .arg(history().value(0).output)));
         QVERIFY(QTest::qWaitFor([this] { return m_phases.size() == 4; }, stepTimeoutMs));
         QCOMPARE(m_phases, (QStringList{"recording", "transcribing", "editing", "idle"}));
         QCOMPARE(history().size(), 2);
