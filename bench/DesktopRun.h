@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QProcessEnvironment>
+#include <QString>
+
+#include <algorithm>
+#include <vector>
+
+// What the desktop benchmarks share: the session they need, and how figures are printed.
+namespace DesktopRun {
+
+// Whether the benchmark runs inside scripts/with-pulse and scripts/with-desktop with the keyring
+// and the tray; prints how to run it when not.
+bool checkSession(const char* program);
+
+// Runs a command to its end; false when it failed.
+bool run(const QString& program, const QStringList& arguments, const QByteArray& input = {});
+
+// Stores the key in the keyring and an onboarded user's settings, and switches accessibility on.
+bool prepareReturningUser(const QString& dataDirectory);
+
+// Median and worst of a series, in milliseconds.
+struct Summary {
+    double median = 0;
+    double worst = 0;
+};
+Summary summarize(std::vector<double> values);
+void print(const char* what, const std::vector<double>& values);
+
+} // namespace DesktopRun
