@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -25,21 +26,15 @@ const char* const closeLabel = "Dismiss or cancel";
 // The first element, depth first, with that role and name.
 Accessible find(AtspiAccessible* root, AtspiRole role, const QString& name) {
     std::vector<Accessible> pending;
-    pending.emplace_back(static_cast<AtspiAccessible*>(g_object_ref(root)));
+    pending.push_back(share(root));
     while (!pending.empty()) {
         Accessible element = std::move(pending.back());
         pending.pop_back();
         if (roleOf(element.get()) == role && nameOf(element.get()) == name)
             return element;
-        GErrorSlot error;
-        const int count = atspi_accessible_get_child_count(element.get(), error.out());
-        for (int i = error ? -1 : count - 1; i >= 0; --i) {
-            GErrorSlot childError;
-            Accessible child(
-                atspi_accessible_get_child_at_index(element.get(), i, childError.out()));
-            if (!childError && child)
-                pending.push_back(std::move(child));
-        }
+        // Last child first, so the first child is searched first.
+        std::vector<Accessible> children = childrenOf(element.get());
+        std::move(children.rbegin(), children.rend(), std::back_inserter(pending));
     }
     return nullptr;
 }
@@ -60,7 +55,7 @@ Accessible walkShowing(AtspiAccessible* root,
     if (!root)
         return nullptr;
     std::vector<std::pair<Accessible, int>> pending;
-    pending.emplace_back(static_cast<AtspiAccessible*>(g_object_ref(root)), 0);
+    pending.emplace_back(share(root), 0);
     for (int visited = 0; !pending.empty() && visited < walkLimit; ++visited) {
         auto [element, depth] = std::move(pending.back());
         pending.pop_back();
@@ -68,15 +63,9 @@ Accessible walkShowing(AtspiAccessible* root,
             continue;
         if (visit(element.get(), depth))
             return std::move(element);
-        GErrorSlot error;
-        const int count = atspi_accessible_get_child_count(element.get(), error.out());
-        for (int i = error ? -1 : count - 1; i >= 0; --i) {
-            GErrorSlot childError;
-            Accessible child(
-                atspi_accessible_get_child_at_index(element.get(), i, childError.out()));
-            if (!childError && child)
-                pending.emplace_back(std::move(child), depth + 1);
-        }
+        std::vector<Accessible> children = childrenOf(element.get());
+        for (auto child = children.rbegin(); child != children.rend(); ++child)
+            pending.emplace_back(std::move(*child), depth + 1);
     }
     return nullptr;
 }
@@ -88,17 +77,9 @@ Accessible windowOf(qint64 pid, const QString& title) {
     if (!application)
         return nullptr;
     atspi_accessible_clear_cache(application.get());
-    GErrorSlot error;
-    const int count = atspi_accessible_get_child_count(application.get(), error.out());
-    for (int i = 0; !error && i < count; ++i) {
-        GErrorSlot childError;
-        Accessible window(
-            atspi_accessible_get_child_at_index(application.get(), i, childError.out()));
-        if (childError || !window)
-            continue;
+    for (Accessible& window : childrenOf(application.get()))
         if (nameOf(window.get()) == title)
-            return window;
-    }
+            return std::move(window);
     return nullptr;
 }
 
@@ -244,13 +225,9 @@ QString ParlinoApp::overlayText() const {
     const Accessible row(atspi_accessible_get_parent(button.get(), error.out()));
     if (error || !row)
         return {};
-    const int count = atspi_accessible_get_child_count(row.get(), error.out());
-    for (int i = 0; !error && i < count; ++i) {
-        GErrorSlot childError;
-        const Accessible child(atspi_accessible_get_child_at_index(row.get(), i, childError.out()));
-        if (!childError && child && roleOf(child.get()) == ATSPI_ROLE_LABEL)
+    for (const Accessible& child : childrenOf(row.get()))
+        if (roleOf(child.get()) == ATSPI_ROLE_LABEL)
             return nameOf(child.get());
-    }
     return {};
 }
 
