@@ -290,7 +290,9 @@ private slots:
                                 .arg(history().value(0).output)));
         QVERIFY(QTest::qWaitFor([this] { return m_phases.size() == 4; }, stepTimeoutMs));
         QCOMPARE(m_phases, (QStringList{"recording", "transcribing", "editing", "idle"}));
-        QCOMPARE(history().size(), 2);
+        // The history is written right after the phase turns idle, whose signal may come first.
+        QVERIFY2(QTest::qWaitFor([this] { return history().size() == 2; }, stepTimeoutMs),
+                 qPrintable(QStringLiteral("%1 history entries").arg(history().size())));
         QCOMPARE(audioFiles(), QStringList());
     }
 
