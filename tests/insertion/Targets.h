@@ -76,7 +76,8 @@ private:
 
 // An application with a hand-made accessible tree (targets/FakeAccessibleApp.cpp): a window with
 // the given WM_CLASS whose focused element (an entry, a terminal or a button, without direct
-// insertion; "hidden": an entry while a keyboard grab hides the focus) sits `levels` below a document that may expose `address` under `attribute`.
+// insertion; "hidden": an entry while a keyboard grab hides the focus) sits `levels` below a
+// document that may expose `address` under `attribute`.
 class FakeAccessibleApp {
 public:
     bool start(const QString& instance, const QString& wmClass, int levels, const QString& role,
