@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QObject>
+#include <QProcess>
+
+// The Qt target of the insertion tests (a line edit, a text edit, a password field) as a native
+// Wayland client without accessibility, so that only keys and clicks can reach it.
+class WaylandTarget : public QObject {
+public:
+    bool start();
+    ~WaylandTarget() override;
+
+    // Gives the field the focus; true once the window has the keyboard and the field reports it.
+    bool focus(const QString& field);
+    bool waitForField(const QString& name, const QString& expected);
+    bool waitForFocus(const QString& field);
+    QString field(const QString& name) const { return m_state.value(name).toString(); }
+
+private:
+    void command(const QString& line);
+    void readOutput();
+
+    QProcess m_process;
+    QByteArray m_pending;
+    QJsonObject m_state;
+    QString m_focus;
+    bool m_ready = false;
+};
