@@ -43,6 +43,11 @@ bool WaylandTarget::waitForFocus(const QString& field) {
     return QTest::qWaitFor([&] { return m_focus == field; }, answerTimeoutMs);
 }
 
+bool WaylandTarget::maximize() {
+    command("maximize");
+    return QTest::qWaitFor([this] { return m_maximized; }, answerTimeoutMs);
+}
+
 bool WaylandTarget::waitForField(const QString& name, const QString& expected) {
     return QTest::qWaitFor([&] { return field(name) == expected; }, answerTimeoutMs);
 }
@@ -55,6 +60,8 @@ void WaylandTarget::readOutput() {
         m_pending.remove(0, end + 1);
         if (object.contains("ready"))
             m_ready = true;
+        else if (object.contains("maximized"))
+            m_maximized = true;
         else if (object.contains("focus"))
             m_focus = object.value("focus").toString();
         else

@@ -15,6 +15,8 @@ public:
     bool focus(const QString& field);
     bool waitForField(const QString& name, const QString& expected);
     bool waitForFocus(const QString& field);
+    // Maximizes the window; true once the compositor has.
+    bool maximize();
     QString field(const QString& name) const { return m_state.value(name).toString(); }
 
 private:
@@ -26,4 +28,5 @@ private:
     QJsonObject m_state;
     QString m_focus;
     bool m_ready = false;
+    bool m_maximized = false;
 };

@@ -1,12 +1,15 @@
 // Our own Wayland clients against a real compositor (KWin or sway, from
 // scripts/with-wayland-desktop): the clipboard as other clients see it, and the paste keys as a
 // Wayland application without accessibility receives them.
+#include "TestPointer.h"
 #include "WaylandTarget.h"
 
 #include "platform/linux/wayland/DataControlClipboard.h"
+#include "platform/linux/wayland/LayerSurface.h"
 #include "platform/linux/wayland/PasteKeysWayland.h"
 #include "platform/linux/wayland/WaylandConnection.h"
 
+#include <QImage>
 #include <QProcess>
 #include <QTest>
 
@@ -23,6 +26,22 @@ QString pastedElsewhere() {
     return QString::fromUtf8(paste.readAllStandardOutput());
 }
 
+// The session's output is 1280×800: a surface of this size 40 px above its bottom edge, centred,
+// covers this point.
+constexpr QSize overlaySize{380, 76};
+constexpr int overlayMargin = 40;
+constexpr QPoint overlayCentre{640, 800 - overlayMargin - overlaySize.height() / 2};
+
+// The colour on the screen at a point (sway's output, through grim).
+std::optional<QColor> screenColour(QPoint point) {
+    QProcess grim;
+    grim.start("grim", {"-g", QStringLiteral("%1,%2 1x1").arg(point.x()).arg(point.y()), "-"});
+    if (!QTest::qWaitFor([&] { return grim.state() == QProcess::NotRunning; }, 5000))
+        return std::nullopt;
+    const QImage shot = QImage::fromData(grim.readAllStandardOutput());
+    return shot.isNull() ? std::nullopt : std::optional<QColor>(shot.pixelColor(0, 0));
+}
+
 bool copiedElsewhere(const QString& text) {
     // wl-copy stays behind to serve the selection until another client takes it.
     return QProcess::execute("wl-copy", {text}) == 0;
@@ -32,11 +51,14 @@ bool copiedElsewhere(const QString& text) {
 
 class CompositorClients : public QObject {
     Q_OBJECT
+    std::unique_ptr<TestPointer> m_pointer;
+
 private slots:
     void initTestCase() {
         QVERIFY2(Wayland::Connection::instance(), "no connection to the compositor");
         QVERIFY2(DataControlClipboard::instance(), "the compositor offers no data-control");
         QVERIFY2(PasteKeysWayland::available(), "no way to send keys on this compositor");
+        m_pointer = TestPointer::create();
     }
 
     void clipboardServesOtherClients_data() {
@@ -85,6 +107,40 @@ private slots:
         QVERIFY(DataControlClipboard::instance()->setText(text));
         QVERIFY(PasteKeysWayland::send(chord));
         QVERIFY2(target.waitForField(field, text), qPrintable(target.field(field)));
+    }
+
+    // The overlay shows above the focused window, which keeps the keyboard and gets the clicks.
+    void overlayLeavesKeysAndClicksToTheWindowBelow() {
+        WaylandTarget target;
+        QVERIFY(target.start());
+        // sway tiles the only window over the whole output; KWin places it.
+        if (!qEnvironmentVariableIsSet("SWAYSOCK"))
+            QVERIFY(target.maximize());
+        QVERIFY(target.focus("line"));
+
+        const auto overlay = Wayland::LayerSurface::create(overlaySize, overlayMargin);
+        QVERIFY(overlay);
+        QImage frame(overlaySize, QImage::Format_ARGB32_Premultiplied);
+        frame.fill(QColor(255, 0, 255));
+        overlay->show();
+        overlay->present(frame);
+        QVERIFY(QTest::qWaitFor([&] { return overlay->isConfigured(); }, 5000));
+        // Only sway lets any client take a screenshot.
+        if (qEnvironmentVariableIsSet("SWAYSOCK"))
+            QVERIFY(QTest::qWaitFor(
+                [&] { return screenColour(overlayCentre) == QColor(255, 0, 255); }, 5000));
+
+        QVERIFY(DataControlClipboard::instance()->setText("typed under the overlay"));
+        QVERIFY(PasteKeysWayland::send(Insertion::PasteChord::ctrlV));
+        QVERIFY(target.waitForField("line", "typed under the overlay"));
+
+        if (!m_pointer)
+            QSKIP("no test mouse on this compositor: clicks through the overlay are checked on "
+                  "sway");
+        // The text edit fills the window's middle, under the overlay.
+        QVERIFY(m_pointer->click(overlayCentre));
+        QVERIFY(target.waitForFocus("text"));
+        QVERIFY(overlay->isShown());
     }
 };
 

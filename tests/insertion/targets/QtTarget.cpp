@@ -6,6 +6,7 @@
 //   limit line <length>                 the line edit's maximum length
 //   selected line                       report the line edit's selected text
 //   clipboard | primary                 report what the X selection holds
+//   maximize                            maximize the window; {"maximized":true} once it is
 // Reports: {"ready":<window id>} once shown, {"focus":"<field>"} when a field gains the focus,
 // and {"line":…,"text":…,"password":…} after every change.
 #include <QApplication>
@@ -49,6 +50,13 @@ public:
         connect(&m_password, &QLineEdit::textChanged, this, &Target::reportFields);
         connect(qApp, &QApplication::focusChanged, this, &Target::reportFocus);
         connect(&m_input, &QSocketNotifier::activated, this, &Target::readCommands);
+    }
+
+protected:
+    void changeEvent(QEvent* event) override {
+        if (event->type() == QEvent::WindowStateChange && isMaximized())
+            report({{"maximized", true}});
+        QWidget::changeEvent(event);
     }
 
 private:
@@ -112,6 +120,8 @@ private:
             } else {
                 static_cast<QLineEdit*>(widget)->setSelection(start, length);
             }
+        } else if (verb == "maximize") {
+            showMaximized();
         } else if (verb == "limit" && widget == &m_line) {
             m_line.setMaxLength(words.value(2).toInt());
         } else if (verb == "selected" && widget == &m_line) {
