@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QtGlobal>
 
 #include <functional>
@@ -20,4 +21,9 @@ public:
     virtual std::optional<quint32> registeredModifiers() const = 0;
     // Forgets that the shortcut is down, so a release that will never come is not awaited.
     virtual void clearPressed() = 0;
+    // False where the desktop offers no global shortcut service and binds the keys to Parlino's
+    // commands in its own configuration: registering then only records the user's choice.
+    virtual bool deliversKeys() const { return true; }
+    // The desktop's own name for the registered shortcut, when it reports one.
+    virtual QString triggerName() const { return {}; }
 };

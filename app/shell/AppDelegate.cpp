@@ -2,6 +2,8 @@
 
 #include "platform/linux/audio/AudioCapture.h"
 #include "platform/linux/insertion/TextInsertion.h"
+#include "platform/linux/portal/DesktopBindings.h"
+#include "platform/linux/portal/PortalShortcuts.h"
 #include "platform/linux/session/SessionWatcher.h"
 #include "platform/linux/system/AutostartLoginItem.h"
 #include "platform/linux/system/DesktopPermissions.h"
@@ -27,15 +29,32 @@
 
 namespace {
 
+// The session decides the backend: a Wayland session gets the Wayland one even where Qt was
+// made to run through XWayland, whose key grabs see only X11 windows.
+bool waylandSession() {
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland")) ||
+           qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland");
+}
+
+// On Wayland the portal's global shortcut; where no portal offers one, the compositor binds the
+// keys to Parlino's commands itself.
+std::unique_ptr<ShortcutKeys> makeShortcutKeys() {
+    if (!waylandSession())
+        return std::make_unique<ShortcutManager>();
+    if (PortalShortcuts::offered())
+        return std::make_unique<PortalShortcuts>();
+    return std::make_unique<DesktopBindings>();
+}
+
 std::unique_ptr<Studio> makeStudio() {
     StudioSetup setup;
     setup.api = std::make_shared<OpenAI>();
     setup.capture = std::make_unique<AudioCapture>();
-    setup.destination = &TextInsertion::capture;
+    setup.destination = [] { return TextInsertion::capture(); };
     setup.keychain = KeychainManager(AppIdentity::identifier());
     setup.directory = HistoryStorage::defaultDirectory();
     setup.showPanel = true;
-    setup.keys = std::make_unique<ShortcutManager>();
+    setup.keys = makeShortcutKeys();
     setup.loginItem = std::make_unique<AutostartLoginItem>(QCoreApplication::applicationFilePath());
     setup.feedback = std::make_unique<SoundFeedback>();
     setup.permissions = std::make_unique<DesktopPermissions>();

@@ -114,6 +114,10 @@ public:
     void setMessage(const QString& message);
     const QString& lastText() const { return m_lastText; }
     bool shortcutOK() const { return m_shortcutOK; }
+    // The desktop binds the shortcut to Parlino's commands itself (it offers no shortcut service).
+    bool shortcutInDesktop() const { return !m_keys->deliversKeys(); }
+    // The desktop's own name for the registered shortcut; empty when it reports none.
+    QString shortcutTrigger() const { return m_keys->triggerName(); }
     bool testCompleted() const { return m_testCompleted; }
     int permissionRevision() const { return m_permissionRevision; }
     void setPermissionRevision(int revision);

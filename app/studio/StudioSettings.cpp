@@ -22,7 +22,7 @@ constexpr Fallback fallbacks[] = {{0x1200, "Ctrl+Shift+Space"}, {0x1800, "Ctrl+A
 
 QString Studio::registerShortcut() {
     if (m_keys->registerShortcut(m_prefs.keyCode, m_prefs.modifiers)) {
-        setShortcutOK(true);
+        setShortcutOK(m_keys->deliversKeys());
         return {};
     }
     // Only the default gives way; a shortcut the user chose stays theirs, even when taken.
@@ -99,7 +99,7 @@ bool Studio::assign(quint32 code, quint32 modifiers, const QString& name) {
     prefs.modifiers = modifiers;
     prefs.shortcutName = name;
     setPrefs(prefs);
-    setShortcutOK(true);
+    setShortcutOK(m_keys->deliversKeys());
     return true;
 }
 

@@ -1,6 +1,7 @@
 // The shortcuts page: capturing a combination or a side modifier from key events with their
 // physical keycodes, Escape, leaving the window, the presets, the behaviour and its interval,
-// the switches, a refused registration, and both languages.
+// the switches, a refused registration, the desktop's own bindings and names, and both
+// languages.
 #include "PageTest.h"
 
 #include "ui/pages/ShortcutsView.h"
@@ -291,6 +292,76 @@ private slots:
         QTRY_VERIFY(h->studio->connected());
         h->record();
         QVERIFY(!child<SectionBox>(page, "shortcutSection")->isEnabled());
+    }
+
+    // Where the compositor binds the keys, the page gives the lines for the chosen shortcut
+    // instead of a failure; where the desktop names what it bound, the page shows that name.
+    void desktopBindings_data() {
+        QTest::addColumn<bool>("viaDesktop");
+        QTest::addColumn<QString>("trigger");
+        QTest::addColumn<quint32>("code");
+        QTest::addColumn<quint32>("modifiers");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("shown"); // the trigger text, else the note
+        QTest::addColumn<QString>("lines");
+        const QString note = "Your desktop offers no global shortcuts to applications. Bind "
+                             "the shortcut to Parlino's commands in your compositor's "
+                             "configuration (for sway, ~/.config/sway/config) with these lines, "
+                             "then reload it:";
+        QTest::newRow("sway, Ctrl+Alt+D")
+            << true << "" << 2u << 0x1800u << "en" << note
+            << "bindsym --no-repeat Ctrl+Mod1+d exec parlino --start\n"
+               "bindsym --release Ctrl+Mod1+d exec parlino --stop";
+        QTest::newRow("sway, Right Super, Czech")
+            << true << "" << 54u << 0u << "cs"
+            << "Vaše prostředí nenabízí aplikacím globální zkratky. Přiřaďte zkratku příkazům "
+               "Parlina v konfiguraci kompozitoru (u sway ~/.config/sway/config) těmito řádky a "
+               "konfiguraci znovu načtěte:"
+            << "bindsym --no-repeat Super_R exec parlino --start\n"
+               "bindsym --release Super_R exec parlino --stop";
+        QTest::newRow("portal") << false << "Ctrl+Alt+D" << 2u << 0x1800u << "en"
+                                << "Your desktop has bound it to Ctrl+Alt+D."
+                                << "";
+        QTest::newRow("portal, Czech") << false << "F9" << 101u << 0u << "cs"
+                                       << "Prostředí ji přiřadilo ke klávesám F9."
+                                       << "";
+    }
+    void desktopBindings() {
+        QFETCH(bool, viaDesktop);
+        QFETCH(QString, trigger);
+        QFETCH(quint32, code);
+        QFETCH(quint32, modifiers);
+        QFETCH(QString, language);
+        QFETCH(QString, shown);
+        QFETCH(QString, lines);
+        Harness desktop;
+        desktop.make();
+        desktop.keys->viaDesktop = viaDesktop;
+        desktop.keys->trigger = trigger;
+        desktop.change([&](Preferences& prefs) {
+            prefs.keyCode = code;
+            prefs.modifiers = modifiers;
+            prefs.language = language;
+        });
+        desktop->startServices();
+        // Parlino hears no key where the compositor binds them.
+        QCOMPARE(desktop->shortcutOK(), !viaDesktop);
+        ShortcutsView view(*desktop.studio);
+        PageTest::Frame viewFrame(&view);
+        QVERIFY(!child<QLabel>(&view, "registrationFailure")->isVisible());
+        auto* note = child<QLabel>(&view, "desktopBindingNote");
+        auto* bindings = child<QLabel>(&view, "desktopBindingLines");
+        auto* named = child<QLabel>(&view, "desktopTrigger");
+        QCOMPARE(note->isVisible(), viaDesktop);
+        QCOMPARE(bindings->isVisible(), viaDesktop);
+        QCOMPARE(named->isVisible(), !viaDesktop);
+        QCOMPARE((viaDesktop ? note : named)->text(), shown);
+        if (viaDesktop) {
+            QCOMPARE(bindings->text(), lines);
+            viewFrame.screenshot(language == "cs" ? "shortcuts-sway-cs" : "shortcuts-sway");
+        }
+        viewFrame.window()->layout()->removeWidget(&view);
+        view.setParent(nullptr);
     }
 
     void czechAndKeyboard() {

@@ -1,3 +1,4 @@
+#include "platform/common/KeySymbols.h"
 #include "platform/common/KeyTable.h"
 #include "platform/common/ShortcutNames.h"
 #include "platform/common/SideModifier.h"
@@ -9,6 +10,44 @@ class ShortcutNamesTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // Wayland desktops take keysym names of the key's US-layout position, whatever the layout.
+    void keysymNames_data() {
+        QTest::addColumn<quint32>("code");
+        QTest::addColumn<quint32>("modifiers");
+        QTest::addColumn<QString>("portal");
+        QTest::addColumn<QString>("sway");
+        QTest::newRow("Alt+Space") << 49u << 0x800u << "ALT+space"
+                                   << "Mod1+space";
+        QTest::newRow("Ctrl+Alt+D") << 2u << 0x1800u << "CTRL+ALT+d"
+                                    << "Ctrl+Mod1+d";
+        QTest::newRow("Ctrl+Shift+Space") << 49u << 0x1200u << "CTRL+SHIFT+space"
+                                          << "Ctrl+Shift+space";
+        QTest::newRow("Super+H") << 4u << 0x100u << "LOGO+h"
+                                 << "Mod4+h";
+        QTest::newRow("all four") << 96u << 0x1b00u << "CTRL+ALT+SHIFT+LOGO+F5"
+                                  << "Ctrl+Mod1+Shift+Mod4+F5";
+        QTest::newRow("F9 alone") << 101u << 0u << "F9"
+                                  << "F9";
+        QTest::newRow("Enter") << 36u << 0x1000u << "CTRL+Return"
+                               << "Ctrl+Return";
+        QTest::newRow("Right Super") << 54u << 0u << "Super_R"
+                                     << "Super_R";
+        QTest::newRow("Left Ctrl") << 59u << 0u << "Control_L"
+                                   << "Control_L";
+        QTest::newRow("Right Alt") << 61u << 0u << "Alt_R"
+                                   << "Alt_R";
+        QTest::newRow("no such key") << 200u << 0x800u << ""
+                                     << "";
+    }
+    void keysymNames() {
+        QFETCH(quint32, code);
+        QFETCH(quint32, modifiers);
+        QFETCH(QString, portal);
+        QFETCH(QString, sway);
+        QCOMPARE(KeySymbols::portalTrigger(code, modifiers).value_or(QString()), portal);
+        QCOMPARE(KeySymbols::swayKeys(code, modifiers).value_or(QString()), sway);
+    }
+
     void sideModifiers_data() {
         QTest::addColumn<quint32>("code");
         QTest::addColumn<bool>("matches");

@@ -1,5 +1,6 @@
 #include "ui/pages/ShortcutsView.h"
 
+#include "platform/common/KeySymbols.h"
 #include "studio/Studio.h"
 #include "ui/views/ShortcutPicker.h"
 #include "ui/widgets/Binding.h"
@@ -8,6 +9,7 @@
 #include "ui/widgets/SegmentedControl.h"
 
 #include <QCheckBox>
+#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QSlider>
@@ -29,16 +31,28 @@ int intervalSteps(const Preferences& prefs) {
 ShortcutsView::ShortcutsView(Studio& studio, QWidget* parent)
     : QWidget(parent), m_studio(studio), m_section(new SectionBox(QString(), this)),
       m_picker(new ShortcutPicker(studio, m_section)), m_failure(new QLabel(m_section)),
-      m_behaviorLabel(new QLabel(m_section)), m_modes(nullptr), m_interval(new QWidget(m_section)),
-      m_intervalLabel(new QLabel(m_interval)), m_slider(new QSlider(Qt::Horizontal, m_interval)),
-      m_milliseconds(new QLabel(m_interval)), m_sounds(new QCheckBox(m_section)),
-      m_haptics(new QCheckBox(m_section)), m_autoInsert(new QCheckBox(m_section)),
-      m_keepTranscript(new QCheckBox(m_section)), m_caption(new QLabel(m_section)) {
+      m_trigger(new QLabel(m_section)), m_desktopNote(new QLabel(m_section)),
+      m_bindingLines(new QLabel(m_section)), m_behaviorLabel(new QLabel(m_section)),
+      m_modes(nullptr), m_interval(new QWidget(m_section)), m_intervalLabel(new QLabel(m_interval)),
+      m_slider(new QSlider(Qt::Horizontal, m_interval)), m_milliseconds(new QLabel(m_interval)),
+      m_sounds(new QCheckBox(m_section)), m_haptics(new QCheckBox(m_section)),
+      m_autoInsert(new QCheckBox(m_section)), m_keepTranscript(new QCheckBox(m_section)),
+      m_caption(new QLabel(m_section)) {
     setObjectName(QStringLiteral("shortcutsView"));
     m_section->setObjectName(QStringLiteral("shortcutSection"));
     m_failure->setObjectName(QStringLiteral("registrationFailure"));
     m_failure->setWordWrap(true);
     PageStyle::makeWarning(m_failure);
+    m_trigger->setObjectName(QStringLiteral("desktopTrigger"));
+    m_trigger->setTextFormat(Qt::PlainText);
+    PageStyle::makeSecondary(m_trigger);
+    m_desktopNote->setObjectName(QStringLiteral("desktopBindingNote"));
+    m_desktopNote->setWordWrap(true);
+    m_bindingLines->setObjectName(QStringLiteral("desktopBindingLines"));
+    m_bindingLines->setTextFormat(Qt::PlainText);
+    m_bindingLines->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    // Copied into the compositor's configuration.
+    m_bindingLines->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_caption->setObjectName(QStringLiteral("shortcutCaption"));
     m_caption->setWordWrap(true);
     m_caption->setFont(PageStyle::font(this, PageStyle::TextStyle::caption));
@@ -81,6 +95,9 @@ ShortcutsView::ShortcutsView(Studio& studio, QWidget* parent)
     QVBoxLayout* body = m_section->body();
     body->addWidget(m_picker);
     body->addWidget(m_failure);
+    body->addWidget(m_trigger);
+    body->addWidget(m_desktopNote);
+    body->addWidget(m_bindingLines);
     body->addWidget(makeBehavior());
     body->addWidget(m_interval);
     for (QCheckBox* box : {m_sounds, m_haptics, m_autoInsert, m_keepTranscript})
@@ -130,7 +147,27 @@ void ShortcutsView::refresh() {
     m_section->setHeading(m_studio.text("Global shortcut", "Globální zkratka"));
     m_failure->setText(m_studio.text("Shortcut registration failed. Choose another combination.",
                                      "Registrace zkratky selhala. Zvolte jinou kombinaci."));
-    m_failure->setVisible(!m_studio.shortcutOK());
+    // Where the compositor binds the keys, Parlino holds no shortcut, and that is no failure.
+    const bool inDesktop = m_studio.shortcutInDesktop();
+    m_failure->setVisible(!m_studio.shortcutOK() && !inDesktop);
+    const QString trigger = m_studio.shortcutTrigger();
+    m_trigger->setVisible(m_studio.shortcutOK() && !trigger.isEmpty());
+    m_trigger->setText(
+        m_studio.text("Your desktop has bound it to %1.", "Prostředí ji přiřadilo ke klávesám %1.")
+            .arg(trigger));
+    const std::optional<QString> keys = KeySymbols::swayKeys(prefs.keyCode, prefs.modifiers);
+    m_desktopNote->setVisible(inDesktop && keys);
+    m_bindingLines->setVisible(inDesktop && keys);
+    m_desktopNote->setText(m_studio.text(
+        "Your desktop offers no global shortcuts to applications. Bind the shortcut to "
+        "Parlino's commands in your compositor's configuration (for sway, "
+        "~/.config/sway/config) with these lines, then reload it:",
+        "Vaše prostředí nenabízí aplikacím globální zkratky. Přiřaďte zkratku příkazům "
+        "Parlina v konfiguraci kompozitoru (u sway ~/.config/sway/config) těmito řádky a "
+        "konfiguraci znovu načtěte:"));
+    m_bindingLines->setText(QStringLiteral("bindsym --no-repeat %1 exec parlino --start\n"
+                                           "bindsym --release %1 exec parlino --stop")
+                                .arg(keys.value_or(QString())));
 
     m_behaviorLabel->setText(m_studio.text("Behavior", "Chování"));
     const QString titles[] = {m_studio.text("Hold", "Podržet"),

@@ -12,7 +12,9 @@ class ShortcutPicker;
 class Studio;
 
 // The shortcuts page: the dictation shortcut, how it behaves (hold, hold or double-tap,
-// toggle), the double-tap interval, and the switches for sounds, haptics and insertion.
+// toggle), the double-tap interval, and the switches for sounds, haptics and insertion. Where
+// the desktop binds keys itself, it shows the lines that bind the shortcut to Parlino's
+// commands; where it names the shortcut it bound, that name.
 class ShortcutsView : public QWidget {
     Q_OBJECT
 public:
@@ -28,6 +30,9 @@ private:
     SectionBox* m_section;
     ShortcutPicker* m_picker;
     QLabel* m_failure;
+    QLabel* m_trigger;
+    QLabel* m_desktopNote;
+    QLabel* m_bindingLines;
     QLabel* m_behaviorLabel;
     SegmentedControl* m_modes;
     QWidget* m_interval;

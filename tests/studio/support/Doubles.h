@@ -113,11 +113,17 @@ public:
     std::optional<quint32> registeredCode() const override { return m_code; }
     std::optional<quint32> registeredModifiers() const override { return m_modifiers; }
     void clearPressed() override { ++clears; }
+    bool deliversKeys() const override { return !viaDesktop; }
+    QString triggerName() const override { return trigger; }
 
     // The shortcut goes down or up, as the desktop would report it.
     bool press(bool down);
 
     bool refuse = false;
+    // The desktop binds the keys to Parlino's commands itself (no shortcut service).
+    bool viaDesktop = false;
+    // The desktop's own name for the registered shortcut.
+    QString trigger;
     // Combinations (key code, modifiers) another program holds.
     QSet<std::pair<quint32, quint32>> taken;
     int registrations = 0;

@@ -1,0 +1,211 @@
+#include "platform/linux/portal/PortalShortcuts.h"
+
+#include "platform/common/KeySymbols.h"
+#include "platform/linux/wayland/SyntheticKeys.h"
+
+#include <QCoreApplication>
+#include <QDBusArgument>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QEventLoop>
+#include <QTimer>
+
+namespace {
+
+const QString service = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString desktopPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString interfaceName = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
+const QString shortcutId = QStringLiteral("dictation");
+// Names the shortcut group on the desktop: the same on every start, so the desktop keeps one
+// group for Parlino (KDE refuses a key another group holds, our own earlier one included).
+const QString sessionToken = QStringLiteral("parlino");
+// The portal answers without asking the user; a desktop that shows a dialog gets this long.
+constexpr int responseTimeoutMs = 30000;
+
+// One entry of the a(sa{sv}) shortcut lists the portal takes and gives.
+struct Shortcut {
+    QString id;
+    QVariantMap properties;
+};
+
+QDBusArgument& operator<<(QDBusArgument& argument, const Shortcut& shortcut) {
+    argument.beginStructure();
+    argument << shortcut.id << shortcut.properties;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& argument, Shortcut& shortcut) {
+    argument.beginStructure();
+    argument >> shortcut.id >> shortcut.properties;
+    argument.endStructure();
+    return argument;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Shortcut)
+Q_DECLARE_METATYPE(QList<Shortcut>)
+
+PortalShortcuts::PortalShortcuts(QDBusConnection bus, QObject* parent)
+    : QObject(parent), m_bus(std::move(bus)) {
+    qDBusRegisterMetaType<Shortcut>();
+    qDBusRegisterMetaType<QList<Shortcut>>();
+    m_bus.connect(service, desktopPath, interfaceName, QStringLiteral("Activated"), this,
+                  SLOT(activated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
+    m_bus.connect(service, desktopPath, interfaceName, QStringLiteral("Deactivated"), this,
+                  SLOT(deactivated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
+}
+
+PortalShortcuts::~PortalShortcuts() {
+    closeSession(m_session);
+}
+
+bool PortalShortcuts::offered(const QDBusConnection& bus) {
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        service, desktopPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+        QStringLiteral("Get"));
+    get << interfaceName << QStringLiteral("version");
+    const QDBusMessage reply = bus.call(get);
+    return reply.type() == QDBusMessage::ReplyMessage;
+}
+
+bool PortalShortcuts::registerShortcut(quint32 code, quint32 modifiers) {
+    const std::optional<QString> trigger = KeySymbols::portalTrigger(code, modifiers);
+    if (!trigger)
+        return false;
+    // A session's shortcuts are fixed when it is made: the new one replaces the old session
+    // under the same token.
+    const QString previous = m_session;
+    closeSession(previous);
+    m_session.clear();
+    const QString session = createSession(*trigger);
+    const QString bound = session.isEmpty() ? QString() : listedTrigger(session);
+    if (bound.isEmpty()) {
+        // Refused: the previous shortcut goes back as it was.
+        closeSession(session);
+        if (!previous.isEmpty() && m_code && m_modifiers) {
+            if (const auto again = KeySymbols::portalTrigger(*m_code, *m_modifiers)) {
+                m_session = createSession(*again);
+                m_trigger = m_session.isEmpty() ? QString() : listedTrigger(m_session);
+            }
+        }
+        return false;
+    }
+    m_session = session;
+    m_trigger = bound;
+    m_code = code;
+    m_modifiers = modifiers;
+    m_pressed = false;
+    m_dropping = false;
+    return true;
+}
+
+QString PortalShortcuts::createSession(const QString& trigger) {
+    const QVariantMap properties{{QStringLiteral("description"), QStringLiteral("Dictation")},
+                                 {QStringLiteral("preferred_trigger"), trigger}};
+    // KDE 5.27 takes the shortcuts only here; its BindShortcuts ignores them.
+    const QVariantMap options{{QStringLiteral("session_handle_token"), sessionToken},
+                              {QStringLiteral("shortcuts"),
+                               QVariant::fromValue(QList<Shortcut>{{shortcutId, properties}})}};
+    const std::optional<QVariantMap> results =
+        request(QStringLiteral("CreateSession"), {}, options);
+    if (!results)
+        return {};
+    const QVariant handle = results->value(QStringLiteral("session_handle"));
+    // The portal documents a string; some versions send an object path.
+    return handle.canConvert<QDBusObjectPath>() ? handle.value<QDBusObjectPath>().path()
+                                                : handle.toString();
+}
+
+QString PortalShortcuts::listedTrigger(const QString& session) {
+    const std::optional<QVariantMap> results = request(
+        QStringLiteral("ListShortcuts"), {QVariant::fromValue(QDBusObjectPath(session))}, {});
+    if (!results)
+        return {};
+    const auto listed = results->value(QStringLiteral("shortcuts")).value<QDBusArgument>();
+    QList<Shortcut> shortcuts;
+    listed >> shortcuts;
+    for (const Shortcut& shortcut : shortcuts)
+        if (shortcut.id == shortcutId)
+            return shortcut.properties.value(QStringLiteral("trigger_description")).toString();
+    return {};
+}
+
+void PortalShortcuts::closeSession(const QString& session) {
+    if (session.isEmpty())
+        return;
+    m_bus.call(QDBusMessage::createMethodCall(service, session,
+                                              QStringLiteral("org.freedesktop.portal.Session"),
+                                              QStringLiteral("Close")));
+}
+
+std::optional<QVariantMap>
+PortalShortcuts::request(const QString& method, QList<QVariant> arguments, QVariantMap options) {
+    // The Request object's path follows from our bus name and the token, so its Response is
+    // subscribed to before the call that could answer at once.
+    const QString token = QStringLiteral("parlino%1").arg(++m_requests);
+    QString sender = m_bus.baseService().mid(1);
+    sender.replace(QLatin1Char('.'), QLatin1Char('_'));
+    const QString path =
+        QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2").arg(sender, token);
+    const QString requestInterface = QStringLiteral("org.freedesktop.portal.Request");
+    m_bus.connect(service, path, requestInterface, QStringLiteral("Response"), this,
+                  SLOT(responded(uint, QVariantMap)));
+    m_response.reset();
+
+    options.insert(QStringLiteral("handle_token"), token);
+    QDBusMessage call = QDBusMessage::createMethodCall(service, desktopPath, interfaceName, method);
+    arguments << options;
+    call.setArguments(arguments);
+    const QDBusMessage reply = m_bus.call(call);
+    if (reply.type() == QDBusMessage::ReplyMessage && !m_response) {
+        // A nested loop: the answer comes as a signal, and registering is a synchronous step of
+        // start-up and of the shortcuts page.
+        QTimer timeout;
+        timeout.setSingleShot(true);
+        timeout.start(responseTimeoutMs);
+        while (!m_response && timeout.isActive())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents |
+                                            QEventLoop::ExcludeUserInputEvents);
+    }
+    m_bus.disconnect(service, path, requestInterface, QStringLiteral("Response"), this,
+                     SLOT(responded(uint, QVariantMap)));
+    if (!m_response || m_response->first != 0)
+        return std::nullopt;
+    return m_response->second;
+}
+
+void PortalShortcuts::responded(uint response, const QVariantMap& results) {
+    m_response.emplace(response, results);
+}
+
+bool PortalShortcuts::ours(const QDBusObjectPath& session, const QString& id) const {
+    return !m_session.isEmpty() && session.path() == m_session && id == shortcutId;
+}
+
+void PortalShortcuts::activated(const QDBusObjectPath& session, const QString& id, qulonglong,
+                                const QVariantMap&) {
+    if (!ours(session, id) || m_pressed || m_dropping)
+        return; // a repeat of a held key, or of our own paste keys
+    if (SyntheticKeys::inProgress()) {
+        m_dropping = true;
+        return;
+    }
+    m_pressed = true;
+    if (m_change)
+        m_change(true);
+}
+
+void PortalShortcuts::deactivated(const QDBusObjectPath& session, const QString& id, qulonglong,
+                                  const QVariantMap&) {
+    if (!ours(session, id))
+        return;
+    m_dropping = false;
+    if (!m_pressed)
+        return;
+    m_pressed = false;
+    if (m_change)
+        m_change(false);
+}
