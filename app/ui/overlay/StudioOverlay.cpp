@@ -1,12 +1,14 @@
 #include "ui/overlay/StudioOverlay.h"
 
 #include "studio/Studio.h"
+#include "ui/overlay/LayerOverlay.h"
 #include "ui/overlay/OverlayPanel.h"
 
-std::unique_ptr<RecordingPanel> makeStudioOverlay(Studio& studio) {
-    auto panel = std::make_unique<OverlayPanel>();
-    HudView* hud = panel->hud();
+#include <QGuiApplication>
 
+namespace {
+
+void drawController(HudView* hud, Studio& studio) {
     const auto refresh = [hud, &studio] {
         HudView::State state;
         switch (studio.phase()) {
@@ -31,5 +33,19 @@ std::unique_ptr<RecordingPanel> makeStudioOverlay(Studio& studio) {
         QObject::connect(&studio, changed, hud, refresh);
     QObject::connect(hud, &HudView::cancelRequested, &studio, &Studio::cancel);
     refresh();
+}
+
+} // namespace
+
+std::unique_ptr<RecordingPanel> makeStudioOverlay(Studio& studio) {
+    // On Wayland a window of Qt's own would be placed, and focused, like any other.
+    if (QGuiApplication::platformName() == QLatin1String("wayland")) {
+        if (auto layer = LayerOverlay::create()) {
+            drawController(layer->hud(), studio);
+            return layer;
+        }
+    }
+    auto panel = std::make_unique<OverlayPanel>();
+    drawController(panel->hud(), studio);
     return panel;
 }
