@@ -8,10 +8,13 @@ constexpr int answerTimeoutMs = 5000;
 constexpr int startTimeoutMs = 10000;
 } // namespace
 
-bool WaylandTarget::start() {
+bool WaylandTarget::start(bool accessible) {
     auto environment = QProcessEnvironment::systemEnvironment();
-    environment.remove("QT_LINUX_ACCESSIBILITY_ALWAYS_ON");
-    environment.insert("QT_ACCESSIBILITY", "0");
+    // Without the session bus it cannot reach the accessibility bus either.
+    if (!accessible) {
+        environment.remove("QT_LINUX_ACCESSIBILITY_ALWAYS_ON");
+        environment.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
+    }
     environment.insert("QT_QPA_PLATFORM", "wayland");
     m_process.setProcessEnvironment(environment);
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);

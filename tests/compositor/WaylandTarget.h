@@ -5,10 +5,10 @@
 #include <QProcess>
 
 // The Qt target of the insertion tests (a line edit, a text edit, a password field) as a native
-// Wayland client without accessibility, so that only keys and clicks can reach it.
+// Wayland client; without accessibility only keys and clicks can reach it.
 class WaylandTarget : public QObject {
 public:
-    bool start();
+    bool start(bool accessible = false);
     ~WaylandTarget() override;
 
     // Gives the field the focus; true once the window has the keyboard and the field reports it.

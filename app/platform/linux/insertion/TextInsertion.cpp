@@ -7,6 +7,7 @@
 #include "platform/linux/insertion/FocusWatch.h"
 #include "platform/linux/insertion/GmailWalk.h"
 #include "platform/linux/insertion/PasteKeys.h"
+#include "platform/linux/insertion/WindowSystem.h"
 #include "platform/linux/insertion/WindowTree.h"
 
 #include <QCoreApplication>
@@ -14,11 +15,10 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/linux/x11/XSupport.h"
-
 using namespace Insertion;
 
 struct TextInsertion::Captured {
+    std::shared_ptr<WindowSystem> system;
     ActiveWindow window;
     bool ownWindow = false;
     // The application's accessible root and the window's top-level element in it.
@@ -62,8 +62,8 @@ bool acceptsPaste(AtspiAccessible* field) {
     }
 }
 
-Outcome copyOnly(const QString& text) {
-    return putOnClipboard(text, false) ? Outcome::copied : Outcome::failed;
+Outcome copyOnly(WindowSystem& system, const QString& text) {
+    return system.putOnClipboard(text, false) ? Outcome::copied : Outcome::failed;
 }
 
 } // namespace
@@ -88,9 +88,13 @@ bool TextInsertion::followFocus() {
 }
 
 std::unique_ptr<InsertionTarget> TextInsertion::capture() {
+    return capture(x11WindowSystem());
+}
+
+std::unique_ptr<InsertionTarget> TextInsertion::capture(std::shared_ptr<WindowSystem> system) {
     auto captured = std::make_unique<Captured>();
-    if (DisplayPtr display = openDisplay())
-        captured->window = activeWindow(display.get());
+    captured->system = std::move(system);
+    captured->window = captured->system->activeWindow();
     const qint64 ownProcess = QCoreApplication::applicationPid();
     captured->ownWindow = captured->window.pid == ownProcess;
     if (captured->window.window && !captured->ownWindow && accessibilityEnabled() &&
@@ -135,61 +139,59 @@ std::optional<QString> TextInsertion::bundleIdentifier() const {
 
 Outcome TextInsertion::deliver(const QString& text) {
     Captured& target = *m_captured;
+    WindowSystem& system = *target.system;
     if (!target.window.window || target.ownWindow)
-        return copyOnly(text);
+        return copyOnly(system, text);
     if (target.application) {
-        DisplayPtr display = openDisplay();
-        if (!display || activeWindowId(display.get()) != target.window.window)
-            return copyOnly(text);
+        if (!system.stillActive(target.window))
+            return copyOnly(system, text);
         const Accessible focused = target.focusReturned();
         target.awaitingField.reset();
         // No gain was heard: the grab ended while the event was still on its way.
         if (!target.field)
             target.field = share(focused.get());
         if (!focused || !sameElement(focused.get(), target.field.get()))
-            return copyOnly(text);
+            return copyOnly(system, text);
         // A password field never receives dictated text, by insertion or by paste.
         if (roleOf(target.field.get()) == ATSPI_ROLE_PASSWORD_TEXT)
-            return copyOnly(text);
+            return copyOnly(system, text);
         switch (insertAtCaret(target.field.get(), target.toolkit, text)) {
         case Insert::inserted:
             return Outcome::inserted;
         case Insert::refused:
-            return copyOnly(text);
+            return copyOnly(system, text);
         case Insert::unsupported:
             break;
         }
         if (!acceptsPaste(target.field.get()))
-            return copyOnly(text);
+            return copyOnly(system, text);
         return paste(text, true);
     }
     if (target.treeless)
         return paste(text, false);
-    return copyOnly(text);
+    return copyOnly(system, text);
 }
 
 // Puts the text on the clipboard and sends the paste keys, provided the window (and, with a
 // tree, the field) is still the one captured once the user has let go of the modifiers.
 Outcome TextInsertion::paste(const QString& text, bool viaAccessibility) {
     const Captured& target = *m_captured;
-    const DisplayPtr display = openDisplay();
-    if (!display)
-        return copyOnly(text);
+    WindowSystem& system = *target.system;
     PasteChord chord = PasteChord::ctrlV;
     if (isXterm(target.window))
         chord = PasteChord::shiftInsert;
     else if (viaAccessibility && roleOf(target.field.get()) == ATSPI_ROLE_TERMINAL)
         chord = PasteChord::ctrlShiftV;
-    if (!canSend(display.get(), chord))
-        return copyOnly(text);
-    if (!putOnClipboard(text, chord == PasteChord::shiftInsert))
+    if (!system.canSend(chord))
+        return copyOnly(system, text);
+    if (!system.putOnClipboard(text, chord == PasteChord::shiftInsert))
         return Outcome::failed;
 
-    if (!waitForModifiersReleased(display.get()))
+    if (!system.waitForModifiersReleased())
         return Outcome::copied;
-    if (activeWindowId(display.get()) != target.window.window)
+    if (!system.stillActive(target.window))
         return Outcome::copied;
     if (viaAccessibility && !sameElement(target.focused().get(), target.field.get()))
         return Outcome::copied;
-    return send(display.get(), chord) ? Outcome::pasted : Outcome::copied;
+    return system.send(chord) ? Outcome::pasted : Outcome::copied;
 }

@@ -1,0 +1,90 @@
+// Delivering a dictation on Wayland (KWin and sway, from scripts/with-wayland-desktop): the
+// active application found without X, direct insertion over the accessibility bus, the paste
+// where the compositor names the window, and the clipboard rules.
+#include "Desktop.h"
+#include "WaylandTarget.h"
+
+#include "platform/linux/insertion/TextInsertion.h"
+#include "platform/linux/wayland/PasteKeysWayland.h"
+#include "platform/linux/wayland/SwayTree.h"
+#include "platform/linux/wayland/WaylandWindowSystem.h"
+
+#include <QProcess>
+#include <QTest>
+
+namespace {
+
+QString clipboardElsewhere() {
+    QProcess paste;
+    paste.start("wl-paste", {"--no-newline"});
+    if (!QTest::qWaitFor([&] { return paste.state() == QProcess::NotRunning; }, 5000))
+        return QStringLiteral("<wl-paste did not finish>");
+    return QString::fromUtf8(paste.readAllStandardOutput());
+}
+
+std::unique_ptr<InsertionTarget> capture() {
+    return TextInsertion::capture(WaylandWindowSystem::make());
+}
+
+} // namespace
+
+class WaylandInsertion : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() {
+        QVERIFY(Desktop::setAccessibilityEnabled(true));
+        QVERIFY(TextInsertion::followFocus());
+        // On sway the seat has a keyboard, and windows the focus, once a virtual one exists.
+        QVERIFY(PasteKeysWayland::available());
+    }
+
+    void accessibleFields_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<Outcome>("outcome");
+        QTest::addColumn<QString>("inField");
+        QTest::newRow("line edit") << "line" << Outcome::inserted << "Příliš žluťoučký kůň";
+        QTest::newRow("text edit") << "text" << Outcome::inserted << "Příliš žluťoučký kůň";
+        // A password field never receives dictated text: it only goes to the clipboard.
+        QTest::newRow("password") << "password" << Outcome::copied << "";
+    }
+    void accessibleFields() {
+        QFETCH(QString, field);
+        QFETCH(Outcome, outcome);
+        QFETCH(QString, inField);
+        WaylandTarget target;
+        QVERIFY(target.start(true));
+        QVERIFY(target.focus(field));
+        const auto destination = capture();
+        QCOMPARE(destination->bundleIdentifier(), std::optional<QString>("parlino_qt_target"));
+        const QString text = "Příliš žluťoučký kůň";
+        QCOMPARE(destination->deliver(text), outcome);
+        if (inField.isEmpty()) {
+            QCOMPARE(clipboardElsewhere(), text);
+            QCOMPARE(target.field(field), QString());
+        } else {
+            QVERIFY2(target.waitForField(field, inField), qPrintable(target.field(field)));
+        }
+    }
+
+    // Without accessibility only the compositor can name the window: sway does, and gets the
+    // paste; elsewhere the text stays on the clipboard.
+    void fieldWithoutAccessibility() {
+        WaylandTarget target;
+        QVERIFY(target.start(false));
+        QVERIFY(target.focus("line"));
+        const QString text = "Bez přístupnosti";
+        const auto destination = capture();
+        if (SwayTree::running()) {
+            QCOMPARE(destination->bundleIdentifier(), std::optional<QString>("parlino_qt_target"));
+            QCOMPARE(destination->deliver(text), Outcome::pasted);
+            QVERIFY2(target.waitForField("line", text), qPrintable(target.field("line")));
+        } else {
+            QCOMPARE(destination->deliver(text), Outcome::copied);
+            QCOMPARE(target.field("line"), QString());
+        }
+        QCOMPARE(clipboardElsewhere(), text);
+    }
+};
+
+QTEST_MAIN(WaylandInsertion)
+#include "tst_wayland_insertion.moc"
