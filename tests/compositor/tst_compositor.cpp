@@ -7,7 +7,10 @@
 #include "platform/linux/wayland/DataControlClipboard.h"
 #include "platform/linux/wayland/LayerSurface.h"
 #include "platform/linux/wayland/PasteKeysWayland.h"
+#include "platform/linux/wayland/SeatKeymap.h"
 #include "platform/linux/wayland/WaylandConnection.h"
+
+#include <linux/input-event-codes.h>
 
 #include <QImage>
 #include <QProcess>
@@ -88,6 +91,12 @@ private slots:
         QVERIFY(clipboard.setText("ours again"));
         QCOMPARE(pastedElsewhere(), QString("ours again"));
         QCOMPARE(clipboard.text(), std::optional<QString>("ours again"));
+    }
+
+    // The session's layout is the default "us": the keys are where a QWERTY keyboard has them.
+    void seatKeymapFindsTheKeys() {
+        QCOMPARE(SeatKeymap::evdevCodeOf(XKB_KEY_v), std::optional<uint32_t>(KEY_V));
+        QCOMPARE(SeatKeymap::evdevCodeOf(XKB_KEY_Insert), std::optional<uint32_t>(KEY_INSERT));
     }
 
     void pasteReachesFieldWithoutAccessibility_data() {

@@ -1,5 +1,6 @@
 #include "platform/linux/wayland/RemoteDesktopKeys.h"
 
+#include "platform/linux/wayland/SeatKeymap.h"
 #include "platform/linux/wayland/SyntheticKeys.h"
 
 #include <QDBusConnection>
@@ -24,9 +25,9 @@ const QString interfaceName = QStringLiteral("org.freedesktop.portal.RemoteDeskt
 constexpr int keyboardDevice = 1;
 constexpr int answerTimeoutMs = 5000;
 
-// evdev codes; the portal types them through the compositor's current layout, where Latin
-// layouts keep Ctrl, Shift, V and Insert in place.
-constexpr int leftCtrl = 29, leftShift = 42, keyV = 47, keyInsert = 110;
+// evdev codes; the portal types them through the compositor's layout, so V is looked up there
+// (Dvorak has it elsewhere), and this is the key of a QWERTY one.
+constexpr int leftCtrl = 29, leftShift = 42, qwertyV = 47, keyInsert = 110;
 
 // The session, once started; used only on the thread that talks to the portal, one at a time.
 QString session;
@@ -148,7 +149,7 @@ bool offered() {
 
 bool send(Insertion::PasteChord chord) {
     std::vector<int> modifiers;
-    int key = keyV;
+    int key = int(SeatKeymap::evdevCodeOf(XKB_KEY_v).value_or(qwertyV));
     switch (chord) {
     case Insertion::PasteChord::ctrlV:
         modifiers = {leftCtrl};

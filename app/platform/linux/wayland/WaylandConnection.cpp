@@ -70,6 +70,14 @@ void Connection::bindGlobals() {
     m_compositor.reset(static_cast<wl_compositor*>(bind(&wl_compositor_interface, 4)));
     m_shm.reset(static_cast<wl_shm*>(bind(&wl_shm_interface, 1)));
     m_seat.reset(static_cast<wl_seat*>(bind(&wl_seat_interface, 1)));
+    if (m_seat) {
+        static const wl_seat_listener listener = {
+            [](void* data, wl_seat*, uint32_t capabilities) {
+                static_cast<Connection*>(data)->m_seatCapabilities = capabilities;
+            },
+            nullptr}; // the seat's name comes from version 2 on
+        wl_seat_add_listener(m_seat.get(), &listener, this);
+    }
     m_layerShell.reset(static_cast<zwlr_layer_shell_v1*>(bind(&zwlr_layer_shell_v1_interface, 3)));
     m_dataControl.reset(static_cast<zwlr_data_control_manager_v1*>(
         bind(&zwlr_data_control_manager_v1_interface, 1)));

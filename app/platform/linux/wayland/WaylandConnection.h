@@ -28,6 +28,8 @@ public:
     wl_compositor* compositor() const { return m_compositor.get(); }
     wl_shm* shm() const { return m_shm.get(); }
     wl_seat* seat() const { return m_seat.get(); }
+    // WL_SEAT_CAPABILITY_… bits the seat has now.
+    uint32_t seatCapabilities() const { return m_seatCapabilities; }
     zwlr_layer_shell_v1* layerShell() const { return m_layerShell.get(); }
     zwlr_data_control_manager_v1* dataControl() const { return m_dataControl.get(); }
     zwp_virtual_keyboard_manager_v1* virtualKeyboards() const { return m_virtualKeyboards.get(); }
@@ -59,6 +61,7 @@ private:
     Owned<zwlr_data_control_manager_v1> m_dataControl;
     Owned<zwp_virtual_keyboard_manager_v1> m_virtualKeyboards;
     std::vector<Global> m_globals;
+    uint32_t m_seatCapabilities = 0;
     QSocketNotifier* m_notifier = nullptr;
 };
 

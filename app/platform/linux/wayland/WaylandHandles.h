@@ -25,6 +25,7 @@ struct Release {
     void operator()(wl_shm_pool* proxy) const { wl_shm_pool_destroy(proxy); }
     void operator()(wl_buffer* proxy) const { wl_buffer_destroy(proxy); }
     void operator()(wl_seat* proxy) const { wl_seat_destroy(proxy); }
+    void operator()(wl_keyboard* proxy) const { wl_keyboard_destroy(proxy); }
     void operator()(wl_surface* proxy) const { wl_surface_destroy(proxy); }
     void operator()(wl_region* proxy) const { wl_region_destroy(proxy); }
     void operator()(wl_callback* proxy) const { wl_callback_destroy(proxy); }
