@@ -52,10 +52,11 @@ PortalShortcuts::PortalShortcuts(QDBusConnection bus, QObject* parent)
     : QObject(parent), m_bus(std::move(bus)) {
     qDBusRegisterMetaType<Shortcut>();
     qDBusRegisterMetaType<QList<Shortcut>>();
+    // Taken as whole messages: the portal's signals carry the session as an object path.
     m_bus.connect(service, desktopPath, interfaceName, QStringLiteral("Activated"), this,
-                  SLOT(activated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
+                  SLOT(activated(QDBusMessage)));
     m_bus.connect(service, desktopPath, interfaceName, QStringLiteral("Deactivated"), this,
-                  SLOT(deactivated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
+                  SLOT(deactivated(QDBusMessage)));
 }
 
 PortalShortcuts::~PortalShortcuts() {
@@ -77,24 +78,25 @@ bool PortalShortcuts::registerShortcut(quint32 code, quint32 modifiers) {
         return false;
     // A session's shortcuts are fixed when it is made: the new one replaces the old session
     // under the same token.
-    const QString previous = m_session;
-    closeSession(previous);
+    const bool hadSession = !m_session.isEmpty();
+    closeSession(m_session);
     m_session.clear();
-    const QString session = createSession(*trigger);
-    const QString bound = session.isEmpty() ? QString() : listedTrigger(session);
-    if (bound.isEmpty()) {
+    const Session made = createSession(*trigger);
+    if (made.trigger.isEmpty()) {
         // Refused: the previous shortcut goes back as it was.
-        closeSession(session);
-        if (!previous.isEmpty() && m_code && m_modifiers) {
+        closeSession(made.path);
+        m_trigger.clear();
+        if (hadSession && m_code && m_modifiers) {
             if (const auto again = KeySymbols::portalTrigger(*m_code, *m_modifiers)) {
-                m_session = createSession(*again);
-                m_trigger = m_session.isEmpty() ? QString() : listedTrigger(m_session);
+                const Session restored = createSession(*again);
+                m_session = restored.path;
+                m_trigger = restored.trigger;
             }
         }
         return false;
     }
-    m_session = session;
-    m_trigger = bound;
+    m_session = made.path;
+    m_trigger = made.trigger;
     m_code = code;
     m_modifiers = modifiers;
     m_pressed = false;
@@ -102,7 +104,7 @@ bool PortalShortcuts::registerShortcut(quint32 code, quint32 modifiers) {
     return true;
 }
 
-QString PortalShortcuts::createSession(const QString& trigger) {
+PortalShortcuts::Session PortalShortcuts::createSession(const QString& trigger) {
     const QVariantMap properties{{QStringLiteral("description"), QStringLiteral("Dictation")},
                                  {QStringLiteral("preferred_trigger"), trigger}};
     // KDE 5.27 takes the shortcuts only here; its BindShortcuts ignores them.
@@ -113,20 +115,39 @@ QString PortalShortcuts::createSession(const QString& trigger) {
         request(QStringLiteral("CreateSession"), {}, options);
     if (!results)
         return {};
+    Session session;
     const QVariant handle = results->value(QStringLiteral("session_handle"));
-    // The portal documents a string; some versions send an object path.
-    return handle.canConvert<QDBusObjectPath>() ? handle.value<QDBusObjectPath>().path()
-                                                : handle.toString();
+    if (handle.metaType() == QMetaType::fromType<QDBusObjectPath>())
+        session.path = handle.value<QDBusObjectPath>().path();
+    else
+        session.path = handle.toString();
+    // KDE 5.27 answers without the handle; the portal makes it from our name and the token.
+    if (session.path.isEmpty())
+        session.path = QStringLiteral("/org/freedesktop/portal/desktop/session/%1/%2")
+                           .arg(senderPart(), sessionToken);
+    // KDE names the bound shortcuts in this answer; other portals on request.
+    session.trigger = triggerIn(*results);
+    if (session.trigger.isEmpty()) {
+        const std::optional<QVariantMap> listed =
+            request(QStringLiteral("ListShortcuts"),
+                    {QVariant::fromValue(QDBusObjectPath(session.path))}, {});
+        if (listed)
+            session.trigger = triggerIn(*listed);
+    }
+    return session;
 }
 
-QString PortalShortcuts::listedTrigger(const QString& session) {
-    const std::optional<QVariantMap> results = request(
-        QStringLiteral("ListShortcuts"), {QVariant::fromValue(QDBusObjectPath(session))}, {});
-    if (!results)
+QString PortalShortcuts::senderPart() const {
+    QString sender = m_bus.baseService().mid(1);
+    return sender.replace(QLatin1Char('.'), QLatin1Char('_'));
+}
+
+QString PortalShortcuts::triggerIn(const QVariantMap& results) {
+    const QVariant listed = results.value(QStringLiteral("shortcuts"));
+    if (!listed.canConvert<QDBusArgument>())
         return {};
-    const auto listed = results->value(QStringLiteral("shortcuts")).value<QDBusArgument>();
     QList<Shortcut> shortcuts;
-    listed >> shortcuts;
+    listed.value<QDBusArgument>() >> shortcuts;
     for (const Shortcut& shortcut : shortcuts)
         if (shortcut.id == shortcutId)
             return shortcut.properties.value(QStringLiteral("trigger_description")).toString();
@@ -146,10 +167,8 @@ PortalShortcuts::request(const QString& method, QList<QVariant> arguments, QVari
     // The Request object's path follows from our bus name and the token, so its Response is
     // subscribed to before the call that could answer at once.
     const QString token = QStringLiteral("parlino%1").arg(++m_requests);
-    QString sender = m_bus.baseService().mid(1);
-    sender.replace(QLatin1Char('.'), QLatin1Char('_'));
     const QString path =
-        QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2").arg(sender, token);
+        QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2").arg(senderPart(), token);
     const QString requestInterface = QStringLiteral("org.freedesktop.portal.Request");
     m_bus.connect(service, path, requestInterface, QStringLiteral("Response"), this,
                   SLOT(responded(uint, QVariantMap)));
@@ -181,13 +200,19 @@ void PortalShortcuts::responded(uint response, const QVariantMap& results) {
     m_response.emplace(response, results);
 }
 
-bool PortalShortcuts::ours(const QDBusObjectPath& session, const QString& id) const {
-    return !m_session.isEmpty() && session.path() == m_session && id == shortcutId;
+bool PortalShortcuts::ours(const QDBusMessage& signal) const {
+    const QVariantList arguments = signal.arguments();
+    if (m_session.isEmpty() || arguments.size() < 2)
+        return false;
+    const QVariant session = arguments.at(0);
+    const QString path = session.metaType() == QMetaType::fromType<QDBusObjectPath>()
+                             ? session.value<QDBusObjectPath>().path()
+                             : session.toString();
+    return path == m_session && arguments.at(1).toString() == shortcutId;
 }
 
-void PortalShortcuts::activated(const QDBusObjectPath& session, const QString& id, qulonglong,
-                                const QVariantMap&) {
-    if (!ours(session, id) || m_pressed || m_dropping)
+void PortalShortcuts::activated(const QDBusMessage& signal) {
+    if (!ours(signal) || m_pressed || m_dropping)
         return; // a repeat of a held key, or of our own paste keys
     if (SyntheticKeys::inProgress()) {
         m_dropping = true;
@@ -198,9 +223,8 @@ void PortalShortcuts::activated(const QDBusObjectPath& session, const QString& i
         m_change(true);
 }
 
-void PortalShortcuts::deactivated(const QDBusObjectPath& session, const QString& id, qulonglong,
-                                  const QVariantMap&) {
-    if (!ours(session, id))
+void PortalShortcuts::deactivated(const QDBusMessage& signal) {
+    if (!ours(signal))
         return;
     m_dropping = false;
     if (!m_pressed)

@@ -7,7 +7,7 @@
 #include <QString>
 #include <QVariantMap>
 
-class QDBusObjectPath;
+class QDBusMessage;
 
 // The global dictation shortcut through the xdg-desktop-portal GlobalShortcuts interface (KDE
 // Plasma 5.27+, GNOME 48+, Hyprland). One session, under a fixed token, holds one shortcut; the
@@ -34,10 +34,8 @@ public:
     QString triggerName() const override { return m_trigger; }
 
 private slots:
-    void activated(const QDBusObjectPath& session, const QString& id, qulonglong timestamp,
-                   const QVariantMap& options);
-    void deactivated(const QDBusObjectPath& session, const QString& id, qulonglong timestamp,
-                     const QVariantMap& options);
+    void activated(const QDBusMessage& signal);
+    void deactivated(const QDBusMessage& signal);
     void responded(uint response, const QVariantMap& results);
 
 private:
@@ -45,10 +43,17 @@ private:
     // nothing when the call or the request fails.
     std::optional<QVariantMap> request(const QString& method, QList<QVariant> arguments,
                                        QVariantMap options);
-    QString createSession(const QString& trigger);
-    QString listedTrigger(const QString& session);
+    struct Session {
+        QString path;
+        QString trigger; // empty when nothing was bound
+    };
+    Session createSession(const QString& trigger);
+    // The trigger the portal names for our shortcut in an answer's "shortcuts".
+    static QString triggerIn(const QVariantMap& results);
+    // Our unique bus name as the portal writes it into object paths.
+    QString senderPart() const;
     void closeSession(const QString& session);
-    bool ours(const QDBusObjectPath& session, const QString& id) const;
+    bool ours(const QDBusMessage& signal) const;
 
     QDBusConnection m_bus;
     std::function<void(bool)> m_change;
