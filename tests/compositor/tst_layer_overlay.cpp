@@ -51,6 +51,5 @@ private slots:
     }
 };
 
-
 QTEST_MAIN(LayerOverlayTest)
 #include "tst_layer_overlay.moc"
