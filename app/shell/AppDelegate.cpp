@@ -8,6 +8,7 @@
 #include "platform/linux/system/AutostartLoginItem.h"
 #include "platform/linux/system/DesktopPermissions.h"
 #include "platform/linux/update/SignedUpdates.h"
+#include "platform/linux/wayland/WaylandWindowSystem.h"
 #include "platform/linux/x11/ShortcutManager.h"
 #include "studio/Studio.h"
 #include "ui/AboutView.h"
@@ -50,7 +51,13 @@ std::unique_ptr<Studio> makeStudio() {
     StudioSetup setup;
     setup.api = std::make_shared<OpenAI>();
     setup.capture = std::make_unique<AudioCapture>();
-    setup.destination = [] { return TextInsertion::capture(); };
+    if (waylandSession()) {
+        setup.destination = [system = WaylandWindowSystem::make()] {
+            return TextInsertion::capture(system);
+        };
+    } else {
+        setup.destination = [] { return TextInsertion::capture(); };
+    }
     setup.keychain = KeychainManager(AppIdentity::identifier());
     setup.directory = HistoryStorage::defaultDirectory();
     setup.showPanel = true;
