@@ -1,5 +1,6 @@
 #include "ParlinoApp.h"
 
+#include "Compositor.h"
 #include "Desktop.h"
 #include "platform/linux/insertion/Accessibility.h"
 #include "platform/linux/insertion/EditableText.h"
@@ -139,7 +140,9 @@ bool ParlinoApp::terminate() {
 bool ParlinoApp::start(const QProcessEnvironment& extra) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(extra);
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    // A native Wayland client in a Wayland session, as the user's desktop starts it.
+    if (!Compositor::wayland())
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     m_process.setProcessEnvironment(environment);
     m_process.setProcessChannelMode(QProcess::ForwardedChannels);
     m_process.start(QStringLiteral(PARLINO_BINARY), {});

@@ -1,5 +1,6 @@
 #include "Targets.h"
 
+#include "Compositor.h"
 #include "Desktop.h"
 
 #include <QFile>
@@ -30,7 +31,8 @@ bool QtTarget::start(bool accessible, Sandbox sandbox) {
         environment.remove("QT_LINUX_ACCESSIBILITY_ALWAYS_ON");
         environment.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
     }
-    environment.insert("QT_QPA_PLATFORM", "xcb");
+    if (!Compositor::wayland())
+        environment.insert("QT_QPA_PLATFORM", "xcb");
     m_process.setProcessEnvironment(environment);
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     connect(&m_process, &QProcess::readyReadStandardOutput, this, &QtTarget::readOutput);
@@ -42,6 +44,8 @@ bool QtTarget::start(bool accessible, Sandbox sandbox) {
     if (!m_process.waitForStarted() ||
         !QTest::qWaitFor([this] { return m_window != 0; }, startTimeoutMs))
         return false;
+    if (Compositor::wayland())
+        return Compositor::activate(pid(), startTimeoutMs);
     // Inside its namespace the process has another id than the one seen from here.
     if (sandbox == Sandbox::none && Desktop::windowOfProcess(pid()) != m_window)
         return false;
@@ -59,7 +63,7 @@ void QtTarget::command(const QString& line) {
 }
 
 bool QtTarget::focus(const QString& name) {
-    if (!Desktop::activate(m_window))
+    if (!(Compositor::wayland() ? Compositor::activate(pid()) : Desktop::activate(m_window)))
         return false;
     m_focus.clear();
     command("focus " + name);
@@ -107,6 +111,8 @@ bool YadForm::start(int focusField, const QString& entryText) {
                             "--focus-field=" + QString::number(focusField), entryText, "", ""});
     if (!m_process.waitForStarted())
         return false;
+    if (Compositor::wayland())
+        return Compositor::activate(pid(), startTimeoutMs);
     m_window = Desktop::windowOfProcess(pid(), startTimeoutMs);
     return m_window && Desktop::activate(m_window);
 }

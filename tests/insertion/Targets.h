@@ -6,7 +6,9 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
-// The applications the tests deliver text into, each a child process with a window.
+// The applications the tests deliver text into, each a child process with a window. In a
+// Wayland session the Qt target and the yad form run as native Wayland clients, and their
+// windows are activated through the compositor (window() is then not an X window).
 
 // The Qt target (targets/QtTarget.cpp): a line edit, a text edit and a password field.
 class QtTarget : public QObject {
