@@ -216,9 +216,34 @@ QString KeychainManager::label() const {
 
 std::optional<QString> KeychainManager::read() const {
     const Object<SecretService> service = openService();
-    const HashTable query = attributes(m_service, m_account);
+    return readWith(service.get(), m_account);
+}
+
+QList<KeychainManager::Read> KeychainManager::readEach(const QStringList& accounts) const {
+    QList<Read> results;
+    std::optional<Object<SecretService>> service;
+    try {
+        service.emplace(openService());
+    } catch (const Failure& failure) {
+        for (qsizetype i = 0; i < accounts.size(); ++i)
+            results.append(Read{std::nullopt, failure});
+        return results;
+    }
+    for (const QString& account : accounts) {
+        try {
+            results.append(Read{readWith(service->get(), account), std::nullopt});
+        } catch (const Failure& failure) {
+            results.append(Read{std::nullopt, failure});
+        }
+    }
+    return results;
+}
+
+std::optional<QString> KeychainManager::readWith(SecretService* service,
+                                                 const QString& account) const {
+    const HashTable query = attributes(m_service, account);
     const ItemList items =
-        search(service.get(), query.get(), SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS);
+        search(service, query.get(), SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS);
     if (items.empty())
         return std::nullopt;
 

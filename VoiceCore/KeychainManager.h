@@ -2,7 +2,9 @@
 
 #include "AIProvider.h"
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <exception>
 #include <optional>
@@ -15,6 +17,8 @@
 // collection. Every call is synchronous: it may wait while the keyring asks the user to unlock
 // it, but fails at once when no Secret Service can be reached and within seconds when one has
 // stopped answering. There is no other place a key is ever kept.
+struct _SecretService;
+
 class KeychainManager {
 public:
     // Status codes of a failure; never 0.
@@ -50,6 +54,14 @@ public:
     QString account() const { return m_account; }
 
     std::optional<QString> read() const; // nothing when there is no item
+    // Reads the items of several accounts of this service over one session with the keyring,
+    // which costs about as much as a single read(). Each account's key, or its own failure, in
+    // the order asked; the service's failure fails them all.
+    struct Read {
+        std::optional<QString> key;
+        std::optional<Failure> failure;
+    };
+    QList<Read> readEach(const QStringList& accounts) const;
     // Replaces the value of the one item, or adds it. Duplicates other tools left get the new
     // value and are removed; when one of them cannot take it, the save fails and every item keeps
     // its value (PartlySaved only when even that was refused).
@@ -58,6 +70,7 @@ public:
 
 private:
     KeychainManager(QString service, QString account);
+    std::optional<QString> readWith(_SecretService* service, const QString& account) const;
     QString label() const;
 
     QString m_service;

@@ -4,11 +4,30 @@
 #include "HistoryStorage.h"
 #include "Preferences.h"
 
+#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QProcess>
+#include <QTimer>
 
 #include <cstdio>
 
 namespace DesktopRun {
+
+bool waitUntil(const std::function<bool()>& ready, int timeoutMs) {
+    if (ready())
+        return true;
+    const QDeadlineTimer deadline(timeoutMs);
+    QEventLoop loop;
+    QTimer check;
+    check.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (ready() || deadline.hasExpired())
+            loop.quit();
+    });
+    check.start(1);
+    loop.exec();
+    return ready();
+}
 
 bool checkSession(const char* program) {
     if (qEnvironmentVariableIsSet("PULSE_SERVER") &&

@@ -130,7 +130,7 @@ int main(int argc, char** argv) {
         Desktop::fakeKey("space", false);
         Desktop::fakeKey("Alt_L", false);
 
-        const bool done = QTest::qWaitFor(
+        const bool done = DesktopRun::waitUntil(
             [&] { return answered.size() >= 2 && inserted.at && target.field("line") == edited; },
             stepTimeoutMs);
         if (!done || !answered[0].first.endsWith("audio/transcriptions")) {

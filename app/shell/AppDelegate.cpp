@@ -17,6 +17,7 @@
 #include "ui/TrayMenu.h"
 #include "ui/UpdateDialogs.h"
 #include "ui/overlay/StudioOverlay.h"
+#include "ui/widgets/Appearance.h"
 #include "ui/widgets/BrandMark.h"
 
 #include "AppIdentity.h"
@@ -78,13 +79,9 @@ std::unique_ptr<Studio> makeStudio() {
 } // namespace
 
 AppDelegate::AppDelegate() : m_studio(makeStudio()) {
-    m_window = std::make_unique<MainView>(*m_studio);
-    m_window->setWindowIcon(BrandMark::icon());
-    m_window->installEventFilter(this);
-    connect(m_window.get(), &MainView::aboutRequested, this, &AppDelegate::showAbout);
-    auto* settings = new QShortcut(QKeySequence(QStringLiteral("Ctrl+,")), m_window.get());
-    connect(settings, &QShortcut::activated, this, [this] { navigate(Page::settings); });
-
+    // The overlay and the tray menu follow the chosen appearance before any window exists.
+    followAppearance();
+    connect(m_studio.get(), &Studio::prefsChanged, this, &AppDelegate::followAppearance);
     m_tray = std::make_unique<TrayMenu>(*m_studio);
     connect(m_tray.get(), &TrayMenu::navigate, this, &AppDelegate::navigate);
     connect(m_tray.get(), &TrayMenu::quitRequested, qApp, &QApplication::quit);
@@ -93,6 +90,15 @@ AppDelegate::AppDelegate() : m_studio(makeStudio()) {
 AppDelegate::~AppDelegate() = default;
 
 void AppDelegate::launched() {
+    // Shown first: the desktop maps them while the services below talk to the keyring.
+    const bool tray = TrayMenu::available();
+    if (tray)
+        m_tray->show();
+    // Without a tray the window is the only way in. A first start opens it too: the setup
+    // guide begins when it comes on screen, and a tray icon alone tells a new user nothing.
+    if (!tray || !m_studio->prefs().onboarded)
+        bringForward();
+
     // Before the first dictation: the field it goes to is known from the focus changes before it.
     TextInsertion::followFocus();
     m_studio->startServices();
@@ -110,14 +116,6 @@ void AppDelegate::launched() {
         m_studio->cancel();
         m_studio->discardPending();
     });
-
-    const bool tray = TrayMenu::available();
-    if (tray)
-        m_tray->show();
-    // Without a tray the window is the only way in. A first start opens it too: the setup
-    // guide begins when it comes on screen, and a tray icon alone tells a new user nothing.
-    if (!tray || !m_studio->prefs().onboarded)
-        bringForward();
 }
 
 void AppDelegate::navigate(Page page) {
@@ -126,10 +124,31 @@ void AppDelegate::navigate(Page page) {
 }
 
 void AppDelegate::bringForward() {
-    m_window->show();
-    m_window->setWindowState((m_window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
-    m_window->raise();
-    m_window->activateWindow();
+    MainView& shown = window();
+    shown.show();
+    shown.setWindowState((shown.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    shown.raise();
+    shown.activateWindow();
+}
+
+void AppDelegate::followAppearance() {
+    const QString& chosen = m_studio->prefs().appearance;
+    if (m_appearance && *m_appearance == chosen)
+        return;
+    m_appearance = chosen;
+    Appearance::apply(chosen);
+}
+
+MainView& AppDelegate::window() {
+    if (m_window)
+        return *m_window;
+    m_window = std::make_unique<MainView>(*m_studio);
+    m_window->setWindowIcon(BrandMark::icon());
+    m_window->installEventFilter(this);
+    connect(m_window.get(), &MainView::aboutRequested, this, &AppDelegate::showAbout);
+    auto* settings = new QShortcut(QKeySequence(QStringLiteral("Ctrl+,")), m_window.get());
+    connect(settings, &QShortcut::activated, this, [this] { navigate(Page::settings); });
+    return *m_window;
 }
 
 void AppDelegate::refreshPermissions() {

@@ -3,8 +3,10 @@
 #include "studio/Page.h"
 
 #include <QObject>
+#include <QString>
 
 #include <memory>
+#include <optional>
 
 class AboutView;
 class MainView;
@@ -12,8 +14,8 @@ class SessionWatcher;
 class Studio;
 class TrayMenu;
 
-// The composition root: builds the controller with the Linux devices, the tray item and the
-// main window, and forwards the session's life-cycle events to the controller.
+// The composition root: builds the controller with the Linux devices, the tray item and, when
+// first needed, the main window, and forwards the session's life-cycle events to the controller.
 class AppDelegate : public QObject {
     Q_OBJECT
 public:
@@ -32,6 +34,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The main window, made when first shown: a returning user starts with the tray item only.
+    MainView& window();
+    void followAppearance();
     void showAbout();
     void refreshPermissions();
 
@@ -40,4 +45,5 @@ private:
     std::unique_ptr<AboutView> m_about;
     std::unique_ptr<TrayMenu> m_tray;
     std::unique_ptr<SessionWatcher> m_session;
+    std::optional<QString> m_appearance;
 };

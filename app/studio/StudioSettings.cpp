@@ -74,18 +74,13 @@ void Studio::startServices() {
     });
     if (const QString fallback = registerShortcut(); !fallback.isEmpty())
         setMessage(fallback);
-    for (const AIProvider provider : AIProvider::allCases()) {
-        std::optional<QString> key;
-        try {
-            key = m_keyStore->read(provider);
-        } catch (...) {
+    for (const KeyStore::Stored& stored : m_keyStore->readAll()) {
+        if (stored.unreadable)
             setMessage(text("Keychain is unavailable.", "Klíčenka není dostupná."));
-            continue;
-        }
-        if (key)
-            verify(*key, provider, false);
-        else if (provider == AIProvider::custom && m_prefs.customURL)
-            verify(QString(), provider, false); // a server used without a key
+        else if (stored.key)
+            verify(*stored.key, stored.provider, false);
+        else if (stored.provider == AIProvider::custom && m_prefs.customURL)
+            verify(QString(), stored.provider, false); // a server used without a key
     }
 }
 

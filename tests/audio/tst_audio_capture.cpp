@@ -128,8 +128,10 @@ private slots:
         clock.start();
         QVERIFY(f.capture->start(QString()));
         QVERIFY(f.capture->isRecording());
+        // The first recording's file is made once the encoder module has loaded; what was heard
+        // meanwhile must still be in it (its length is checked below).
+        QTRY_COMPARE(f.files().size(), 1);
         const QStringList files = f.files();
-        QCOMPARE(files.size(), 1);
         static const QRegularExpression name(
             QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\.m4a$"));
         QVERIFY2(name.match(files.first()).hasMatch(), qPrintable(files.first()));

@@ -397,6 +397,24 @@ private slots:
         }
     }
 
+    void readEachKeepsEveryAccountApart() {
+        manager().save("sk-openai");
+        storeFromOutside("groq-api", "gsk-outside");
+        storeFromOutside("deepgram-api", QByteArray("\xff\xfe\x00k", 4));
+        const QList<KeychainManager::Read> read =
+            manager().readEach({"openai-api", "gemini-api", "deepgram-api", "groq-api"});
+        QCOMPARE(read.size(), 4);
+        QCOMPARE(read[0].key, "sk-openai");
+        QVERIFY(!read[0].failure);
+        QCOMPARE(read[1].key, std::nullopt);
+        QVERIFY(!read[1].failure);
+        // A secret that is not text fails its own account only.
+        QVERIFY(read[2].failure);
+        QCOMPARE(read[2].failure->status, KeychainManager::NotText);
+        QCOMPARE(read[3].key, "gsk-outside");
+        QVERIFY(!read[3].failure);
+    }
+
     void lockedCollectionFails() {
         manager().save("sk-before");
         SecretService secrets;
@@ -414,6 +432,10 @@ private slots:
             }
         };
         expectLocked([] { manager().read(); });
+        const QList<KeychainManager::Read> each = manager().readEach({"openai-api"});
+        QCOMPARE(each.size(), 1);
+        QVERIFY(each[0].failure);
+        QCOMPARE(each[0].failure->status, KeychainManager::Locked);
         expectLocked([] { manager().save("sk-after"); });
         expectLocked([] { manager(AIProvider::groq).save("gsk-new"); });
         expectLocked([] { manager().remove(); });

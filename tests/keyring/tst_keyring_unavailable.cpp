@@ -11,11 +11,12 @@
 
 namespace {
 
-enum class Operation { read, save, remove };
+enum class Operation { read, readEach, save, remove };
 
 void addOperations() {
     QTest::addColumn<Operation>("operation");
     QTest::newRow("read") << Operation::read;
+    QTest::newRow("read each") << Operation::readEach;
     QTest::newRow("save") << Operation::save;
     QTest::newRow("remove") << Operation::remove;
 }
@@ -28,6 +29,14 @@ int statusOf(Operation operation) {
         case Operation::read:
             manager.read();
             break;
+        case Operation::readEach: {
+            // The service's failure is every account's.
+            const auto read = manager.readEach({"openai-api", "groq-api"});
+            if (read.size() != 2 || !read[0].failure || !read[1].failure ||
+                read[0].failure->status != read[1].failure->status)
+                return -2;
+            throw *read[0].failure;
+        }
         case Operation::save:
             manager.save(QStringLiteral("sk-unstored"));
             break;

@@ -2,6 +2,7 @@
 
 #include "platform/linux/audio/AacEncoder.h"
 #include "platform/linux/audio/AudioDirectory.h"
+#include "platform/linux/audio/EncoderModule.h"
 
 #include <QAudioDevice>
 #include <QAudioSource>
@@ -13,6 +14,7 @@
 
 #include <cmath>
 #include <span>
+#include <utility>
 
 namespace {
 
@@ -47,13 +49,32 @@ struct AudioCapture::Session {
     QString file;
     int rate = 0;
     int channels = 1;
-    std::unique_ptr<AacEncoder> encoder;
-    std::unique_ptr<QAudioSource> source; // declared after the encoder: stops before it closes
-    QPointer<QIODevice> input;            // owned by source, which drops it when the stream fails
-    QByteArray partial;                   // the start of a frame that was cut between reads
-    qint64 frames = 0;                    // encoded so far
-    double power = 0;                     // smoothed mean square of channel 0, full scale 1
+    std::unique_ptr<AudioEncoder> encoder; // absent while the encoder module is still loading
+    std::unique_ptr<QAudioSource> source;  // declared after the encoder: stops before it closes
+    QPointer<QIODevice> input;             // owned by source, which drops it when the stream fails
+    QByteArray partial;                    // the start of a frame that was cut between reads
+    QByteArray backlog;                    // what was recorded before the encoder was there
+    qint64 frames = 0;                     // encoded so far
+    double power = 0;                      // smoothed mean square of channel 0, full scale 1
     bool running = true;
+
+    // Encodes the samples, or keeps them until the encoder module has loaded unless `wait`.
+    // Throws CaptureError.
+    void encode(std::span<const std::int16_t> samples, bool wait) {
+        if (!encoder) {
+            if (!wait && !EncoderModule::ready()) {
+                backlog.append(reinterpret_cast<const char*>(samples.data()),
+                               qsizetype(samples.size_bytes()));
+                return;
+            }
+            encoder = EncoderModule::createAac(file, rate, channels);
+            const QByteArray kept = std::exchange(backlog, QByteArray());
+            encoder->write(std::span(reinterpret_cast<const std::int16_t*>(kept.constData()),
+                                     std::size_t(kept.size()) / sizeof(std::int16_t)));
+        }
+        if (!samples.empty())
+            encoder->write(samples);
+    }
 
     // Stops the input without our own slots hearing about it.
     void stop(QObject* receiver) {
@@ -145,8 +166,13 @@ std::unique_ptr<AudioCapture::Session> AudioCapture::open(const QAudioDevice& de
     session->rate = format.sampleRate();
     session->channels = format.channelCount();
     try {
-        session->encoder =
-            std::make_unique<AacEncoder>(session->file, session->rate, session->channels);
+        // Once the module is loaded the file is made here, so that a failure refuses the start.
+        // The first recording does not wait for it: the device records while it loads, and what
+        // arrives meanwhile is kept in memory.
+        EncoderModule::prepare();
+        if (EncoderModule::ready())
+            session->encoder =
+                EncoderModule::createAac(session->file, session->rate, session->channels);
         session->source = std::make_unique<QAudioSource>(device, format);
         session->source->setBufferSize(format.bytesForDuration(blockMicroseconds));
         connect(session->source.get(), &QAudioSource::stateChanged, this,
@@ -174,6 +200,7 @@ std::optional<RecordingDevice::Recording> AudioCapture::end() {
     const std::unique_ptr<Session> session = std::move(m_session);
     session->stop(this);
     try {
+        session->encode({}, true);
         session->encoder->finish();
     } catch (const CaptureError&) {
         // The caller still gets the file: its transcription fails visibly and it is kept for a
@@ -211,7 +238,7 @@ void AudioCapture::receive() {
     const std::span samples(reinterpret_cast<const std::int16_t*>(bytes.constData()),
                             std::size_t(whole) / sizeof(std::int16_t));
     try {
-        s.encoder->write(samples);
+        s.encode(samples, false);
     } catch (const CaptureError&) {
         // A full disk, say: the recording ends here like one whose device went away.
         s.stop(this);
