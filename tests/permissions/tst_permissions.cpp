@@ -231,8 +231,16 @@ private slots:
             output("gsettings", {"get", "org.gnome.desktop.interface", "toolkit-accessibility"}),
             QString("true"));
 
-        // Asked again every time, never remembered.
+        // Asked again every time, never remembered. The bus launcher keeps its switch in that
+        // same setting and hears of the login copy's write later: off in both, and settled first,
+        // or the late notice turns the bus back on.
+        QCOMPARE(output("gsettings",
+                        {"set", "org.gnome.desktop.interface", "toolkit-accessibility", "false"}),
+                 QString());
         QVERIFY(setBusAccessibility(false));
+        QTRY_VERIFY(busAccessibility() == false &&
+                    output("gsettings", {"get", "org.gnome.desktop.interface",
+                                         "toolkit-accessibility"}) == "false");
         QCOMPARE(PermissionsManager::accessibilityEnabled(), false);
     }
 
