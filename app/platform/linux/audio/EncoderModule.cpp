@@ -29,7 +29,8 @@ QString modulePath() {
     const QString buildTree = QStringLiteral(PARLINO_BUILD_TREE "/");
     if (binary.startsWith(buildTree))
         return QStringLiteral(PARLINO_AAC_MODULE_BUILT);
-    return QFileInfo(binary).absolutePath() + QStringLiteral("/" PARLINO_AAC_MODULE_INSTALLED);
+    // Latin-1, unlike QStringLiteral's UTF-16: the package test finds the path in the binary.
+    return QFileInfo(binary).absolutePath() + QLatin1String("/" PARLINO_AAC_MODULE_INSTALLED);
 }
 
 Loaded load() {
