@@ -2,7 +2,8 @@
 
 #include <QTextBoundaryFinder>
 
-#include <unordered_map>
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace TextProcessing {
@@ -16,46 +17,139 @@ bool isWordCharacter(char32_t c) {
     return c == U'_' || QChar::isLetterOrNumber(c) || QChar::isMark(c);
 }
 
-// One code point of an NFC text, case-folded one to one as QString::toCaseFolded does (whatever
-// the user's locale), with where it starts in that text.
-struct Point {
-    char32_t folded;
-    bool word;
-    qsizetype start;
+// Folding and word-ness of the code points below this bound, taken once from QChar, so that the
+// scan of a long text makes no library call per character.
+constexpr char32_t tableSize = 0x800;
+
+struct PointTable {
+    char32_t folded[tableSize];
+    bool word[tableSize];
+    PointTable() {
+        for (char32_t c = 0; c < tableSize; ++c) {
+            folded[c] = QChar::toCaseFolded(c);
+            word[c] = isWordCharacter(c);
+        }
+    }
 };
 
-// A lone surrogate stays a code point of its own (and no word character) rather than making the
-// whole text unusable.
-std::vector<Point> foldedPoints(QStringView text) {
-    std::vector<Point> points;
-    points.reserve(std::size_t(text.size()));
-    for (qsizetype i = 0; i < text.size();) {
-        char32_t c = text[i].unicode();
-        const qsizetype start = i++;
-        if (QChar::isHighSurrogate(c) && i < text.size() && text[i].isLowSurrogate())
-            c = QChar::surrogateToUcs4(char16_t(c), text[i++].unicode());
-        points.push_back({QChar::toCaseFolded(c), isWordCharacter(c), start});
+const PointTable& pointTable() {
+    static const PointTable table;
+    return table;
+}
+
+// Case-folded one to one as QString::toCaseFolded does (whatever the user's locale).
+char32_t folded(const PointTable& table, char32_t c) {
+    return c < tableSize ? table.folded[c] : QChar::toCaseFolded(c);
+}
+
+bool isWord(const PointTable& table, char32_t c) {
+    return c < tableSize ? table.word[c] : isWordCharacter(c);
+}
+
+// The code point starting at `i`, which moves past it. A lone surrogate stays a code point of its
+// own (and no word character) rather than making the whole text unusable.
+inline char32_t nextPoint(QStringView text, qsizetype& i) {
+    char32_t c = text[i++].unicode();
+    if (QChar::isHighSurrogate(c) && i < text.size() && text[i].isLowSurrogate())
+        c = QChar::surrogateToUcs4(char16_t(c), text[i++].unicode());
+    return c;
+}
+
+// Every code point of the NFC quick check below U+0300 is "yes" with combining class 0, so such
+// a text is already NFC and normalising it would only copy it.
+bool plainlyNfc(QStringView text) {
+    char16_t highest = 0;
+    for (const QChar c : text)
+        highest = std::max(highest, c.unicode());
+    return highest < 0x300;
+}
+
+// A key can match only where a scan of the text starts a walk, so a key whose first code points
+// begin no such place is left out of the tree. Those places are marked in a bit set by a hash of
+// their first `gramLength` folded code points; a hash collision only keeps a key in.
+constexpr int gramLength = 4;
+
+// The hash of the first `gramLength` folded code points from `i`, or false when the text ends
+// before.
+bool gramAt(QStringView text, qsizetype i, const PointTable& table, quint64& hash) {
+    quint64 h = 0;
+    for (int n = 0; n < gramLength; ++n) {
+        if (i == text.size())
+            return false;
+        h = (h ^ folded(table, nextPoint(text, i))) * 0x9E3779B97F4A7C15ull;
     }
-    return points;
+    hash = h;
+    return true;
 }
 
-QString nfc(const QString& text) {
-    return text.normalized(QString::NormalizationForm_C);
-}
+// Where a key may start to match: the text's start and every place after a code point that is no
+// word character.
+class Starts {
+public:
+    Starts(QStringView text, const PointTable& table) {
+        bool afterWord = false;
+        for (qsizetype i = 0; i < text.size();) {
+            if (!afterWord)
+                m_places.push_back(i);
+            afterWord = isWord(table, nextPoint(text, i));
+        }
+        // Sixteen bits a place keep the share of keys let through by collisions small.
+        int bits = 12;
+        while ((std::size_t(1) << bits) < m_places.size() * 16)
+            ++bits;
+        m_shift = 64 - bits;
+        m_bits.assign(std::size_t(1) << (bits - 6), 0);
+        for (const qsizetype place : m_places) {
+            quint64 hash;
+            if (gramAt(text, place, table, hash))
+                m_bits[hash >> m_shift >> 6] |= quint64(1) << (hash >> m_shift & 63);
+        }
+    }
 
-// The folded keys as a prefix tree. Keys that match at one place are prefixes of each other, so
-// one walk from that place meets them all, shortest first; its last hit is the longest.
+    const std::vector<qsizetype>& places() const { return m_places; }
+
+    // Whether the key could match somewhere; a key shorter than a gram always could.
+    bool mayMatch(QStringView key, const PointTable& table) const {
+        quint64 hash;
+        return !gramAt(key, 0, table, hash) ||
+               (m_bits[hash >> m_shift >> 6] >> (hash >> m_shift & 63) & 1) != 0;
+    }
+
+private:
+    std::vector<qsizetype> m_places; // in UTF-16 units, ascending
+    std::vector<quint64> m_bits;
+    int m_shift = 0;
+};
+
+// The folded keys as a prefix tree whose edges live in one open-addressing table sized up front,
+// so building it makes no allocation per character. Keys that match at one place are prefixes
+// of each other, so one walk from that place meets them all, shortest first; its last hit is
+// the longest.
 class KeyTrie {
 public:
+    explicit KeyTrie(std::size_t maxEdges) {
+        std::size_t size = 16;
+        while (size < maxEdges * 2)
+            size *= 2;
+        m_slots.resize(size);
+        m_mask = size - 1;
+        m_replacements.reserve(maxEdges + 1);
+    }
+
     // A later key equal to an earlier one takes its place.
-    void insert(const std::vector<Point>& key, const QString* replacement) {
+    void insert(QStringView key, const QString* replacement, const PointTable& table) {
         int node = 0;
-        for (const Point& point : key) {
-            const auto [edge, added] =
-                m_edges.try_emplace(edgeKey(node, point.folded), int(m_replacements.size()));
-            if (added)
+        for (qsizetype i = 0; i < key.size();) {
+            const quint64 edge = edgeKey(node, folded(table, nextPoint(key, i)));
+            Slot* slot = &m_slots[index(edge)];
+            while (slot->node != 0 && slot->edge != edge)
+                slot = &m_slots[(std::size_t(slot - m_slots.data()) + 1) & m_mask];
+            if (slot->node == 0) {
+                slot->edge = edge;
+                slot->node = int(m_replacements.size());
                 m_replacements.push_back(nullptr);
-            node = edge->second;
+            }
+            node = slot->node;
         }
         m_replacements[std::size_t(node)] = replacement;
     }
@@ -64,17 +158,33 @@ public:
 
     // The node after `c`, or -1 when no key continues that way.
     int next(int node, char32_t c) const {
-        const auto edge = m_edges.find(edgeKey(node, c));
-        return edge == m_edges.end() ? -1 : edge->second;
+        const quint64 edge = edgeKey(node, c);
+        for (std::size_t at = index(edge);; at = (at + 1) & m_mask) {
+            const Slot& slot = m_slots[at];
+            if (slot.edge == edge && slot.node != 0)
+                return slot.node;
+            if (slot.node == 0)
+                return -1;
+        }
     }
 
     // The replacement of the key ending at the node, or null.
     const QString* replacement(int node) const { return m_replacements[std::size_t(node)]; }
 
 private:
-    static quint64 edgeKey(int node, char32_t c) { return quint64(node) << 32 | c; }
+    // Node 0 is the root, never an edge's end, so it marks a free slot.
+    struct Slot {
+        quint64 edge = 0;
+        int node = 0;
+    };
 
-    std::unordered_map<quint64, int> m_edges;
+    static quint64 edgeKey(int node, char32_t c) { return quint64(node) << 32 | c; }
+    std::size_t index(quint64 edge) const {
+        return std::size_t((edge * 0x9E3779B97F4A7C15ull) >> 32) & m_mask;
+    }
+
+    std::vector<Slot> m_slots;
+    std::size_t m_mask = 0;
     std::vector<const QString*> m_replacements{nullptr}; // per node; the root ends no key
 };
 
@@ -101,48 +211,70 @@ QString graphemePrefix(const QString& text, qsizetype count) {
 }
 
 QString corrected(const QString& text, const QList<Term>& terms) {
-    KeyTrie keys;
-    for (const Term& term : terms)
-        if (!term.heard.isEmpty())
-            keys.insert(foldedPoints(nfc(term.heard)), &term.spelling);
+    const PointTable& table = pointTable();
+    const QString normal = plainlyNfc(text) ? text : text.normalized(QString::NormalizationForm_C);
+    const QStringView view(normal);
+    const Starts starts(view, table);
+
+    // The terms whose keys may match, in their order, with the key when NFC changed it.
+    std::vector<std::pair<qsizetype, QString>> kept;
+    std::size_t maxEdges = 0;
+    for (qsizetype t = 0; t < terms.size(); ++t) {
+        const QString& heard = terms[t].heard;
+        if (heard.isEmpty())
+            continue;
+        QString normalised;
+        if (!plainlyNfc(heard))
+            normalised = heard.normalized(QString::NormalizationForm_C);
+        const QStringView key = normalised.isNull() ? QStringView(heard) : normalised;
+        if (!starts.mayMatch(key, table))
+            continue;
+        maxEdges += std::size_t(key.size());
+        kept.emplace_back(t, std::move(normalised));
+    }
+    KeyTrie keys(maxEdges);
+    for (const auto& [t, normalised] : kept)
+        keys.insert(normalised.isNull() ? QStringView(terms[t].heard) : normalised,
+                    &terms[t].spelling, table);
     if (keys.isEmpty())
         return text;
 
-    const QString normal = nfc(text);
-    const std::vector<Point> points = foldedPoints(normal);
-    const std::size_t count = points.size();
+    const qsizetype size = view.size();
     QString result;
-    qsizetype copied = 0;
+    qsizetype copied = 0; // also where the last replacement ended
     bool replaced = false;
-    for (std::size_t at = 0; at < count;) {
-        if (at > 0 && points[at - 1].word) {
-            ++at;
+    for (const qsizetype at : starts.places()) {
+        if (at < copied)
             continue;
-        }
         // The longest key from here that ends a word.
         const QString* replacement = nullptr;
-        std::size_t end = at;
-        int node = 0;
-        for (std::size_t i = at; i < count && (node = keys.next(node, points[i].folded)) >= 0;) {
-            ++i;
-            if (keys.replacement(node) && (i == count || !points[i].word)) {
+        qsizetype end = at;
+        qsizetype i = at;
+        char32_t c = nextPoint(view, i);
+        for (int node = 0; (node = keys.next(node, folded(table, c))) >= 0;) {
+            const qsizetype after = i;
+            const bool atEnd = i == size;
+            if (!atEnd)
+                c = nextPoint(view, i);
+            if (keys.replacement(node) && (atEnd || !isWord(table, c))) {
                 replacement = keys.replacement(node);
-                end = i;
+                end = after;
             }
+            if (atEnd)
+                break;
         }
-        if (!replacement) {
-            ++at;
+        if (!replacement)
             continue;
-        }
-        result.append(QStringView(normal).mid(copied, points[at].start - copied));
-        result.append(*replacement);
-        copied = end == count ? normal.size() : points[end].start;
-        at = end;
+        if (!replaced)
+            result.reserve(size);
         replaced = true;
+        result.append(view.mid(copied, at - copied));
+        result.append(*replacement);
+        copied = end;
     }
     if (!replaced)
         return text;
-    result.append(QStringView(normal).mid(copied));
+    result.append(view.mid(copied));
     return result;
 }
 
