@@ -6,7 +6,6 @@
 
 #include "platform/linux/insertion/TextInsertion.h"
 #include "platform/linux/wayland/PasteKeysWayland.h"
-#include "platform/linux/wayland/SwayTree.h"
 #include "platform/linux/wayland/WaylandWindowSystem.h"
 
 #include <QProcess>
@@ -66,22 +65,17 @@ private slots:
         }
     }
 
-    // Without accessibility only the compositor can name the window: sway does, and gets the
-    // paste; elsewhere the text stays on the clipboard.
+    // Without accessibility only the compositor can name the window: sway over its IPC socket,
+    // KWin through our script. The window gets the paste.
     void fieldWithoutAccessibility() {
         WaylandTarget target;
         QVERIFY(target.start(false));
         QVERIFY(target.focus("line"));
         const QString text = "Bez přístupnosti";
         const auto destination = capture();
-        if (SwayTree::running()) {
-            QCOMPARE(destination->bundleIdentifier(), std::optional<QString>("parlino_qt_target"));
-            QCOMPARE(destination->deliver(text), Outcome::pasted);
-            QVERIFY2(target.waitForField("line", text), qPrintable(target.field("line")));
-        } else {
-            QCOMPARE(destination->deliver(text), Outcome::copied);
-            QCOMPARE(target.field("line"), QString());
-        }
+        QCOMPARE(destination->bundleIdentifier(), std::optional<QString>("parlino_qt_target"));
+        QCOMPARE(destination->deliver(text), Outcome::pasted);
+        QVERIFY2(target.waitForField("line", text), qPrintable(target.field("line")));
         QCOMPARE(clipboardElsewhere(), text);
     }
 };
