@@ -195,8 +195,8 @@ Watch* startWatch() {
 
     if (auto* app = QCoreApplication::instance()) {
         QObject::connect(app, &QCoreApplication::aboutToQuit, [watch] {
-            QDBusConnection bus = QDBusConnection::sessionBus();
-            callKWin(bus, scriptingPath, scriptingInterface, QStringLiteral("unloadScript"),
+            QDBusConnection main = QDBusConnection::sessionBus();
+            callKWin(main, scriptingPath, scriptingInterface, QStringLiteral("unloadScript"),
                      {pluginName});
             watch->running = false;
             watch->thread.quit();
