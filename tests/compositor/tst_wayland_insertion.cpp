@@ -5,9 +5,14 @@
 #include "WaylandTarget.h"
 
 #include "platform/linux/insertion/TextInsertion.h"
+#include "platform/linux/wayland/KWinActiveWindow.h"
 #include "platform/linux/wayland/PasteKeysWayland.h"
 #include "platform/linux/wayland/WaylandWindowSystem.h"
 
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
 #include <QProcess>
 #include <QTest>
 
@@ -77,6 +82,33 @@ private slots:
         QCOMPARE(destination->deliver(text), Outcome::pasted);
         QVERIFY2(target.waitForField("line", text), qPrintable(target.field("line")));
         QCOMPARE(clipboardElsewhere(), text);
+    }
+
+    // Only KWin may say which window is active: a report from any other program is ignored.
+    void kwinReportsOnlyFromKWin() {
+        if (!KWinActiveWindow::start())
+            QSKIP("KWin only");
+        WaylandTarget target;
+        QVERIFY(target.start(false));
+        QVERIFY(target.focus("line"));
+        const auto before = KWinActiveWindow::current();
+        QVERIFY(before && before->window);
+        // The connection that receives the reports is this process's other one.
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        QString receiver;
+        for (const QString& name : bus.interface()->registeredServiceNames().value())
+            if (name.startsWith(':') && name != bus.baseService() &&
+                bus.interface()->servicePid(name).value() == QCoreApplication::applicationPid())
+                receiver = name;
+        QVERIFY(!receiver.isEmpty());
+        QDBusMessage spoof = QDBusMessage::createMethodCall(
+            receiver, "/ActiveWindow", "com.kestrune.Parlino.ActiveWindow", "Activated");
+        spoof.setArguments({"{spoofed}", "evil", "evil", "evil", "Evil", "1"});
+        QCOMPARE(bus.call(spoof).type(), QDBusMessage::ReplyMessage);
+        const auto after = KWinActiveWindow::current();
+        QVERIFY(after);
+        QCOMPARE(after->window, before->window);
+        QCOMPARE(after->title, before->title);
     }
 };
 
