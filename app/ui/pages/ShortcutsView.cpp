@@ -116,7 +116,8 @@ ShortcutsView::ShortcutsView(Studio& studio, QWidget* parent)
     column->addWidget(m_section);
     column->addStretch(1);
 
-    for (auto signal : {&Studio::prefsChanged, &Studio::phaseChanged, &Studio::shortcutOKChanged})
+    for (auto signal : {&Studio::prefsChanged, &Studio::phaseChanged, &Studio::shortcutOKChanged,
+                        &Studio::shortcutTriggerChanged})
         connect(&m_studio, signal, this, &ShortcutsView::refresh);
     refresh();
 }
