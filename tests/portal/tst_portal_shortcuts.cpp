@@ -179,5 +179,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(PortalShortcutsTest)
+QTEST_GUILESS_MAIN(PortalShortcutsTest)
 #include "tst_portal_shortcuts.moc"
