@@ -13,6 +13,7 @@
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QTest>
+#include <QThread>
 
 namespace {
 
@@ -98,6 +99,8 @@ public slots:
 class PortalShortcutsTest : public QObject {
     Q_OBJECT
 
+    // Served on a thread of its own: the code under test waits for the portal's answers.
+    QThread m_portalThread;
     FakePortal m_portal;
     QList<bool> m_changes;
     int m_triggerChanges = 0;
@@ -108,6 +111,8 @@ private slots:
         qDBusRegisterMetaType<Shortcut>();
         qDBusRegisterMetaType<QList<Shortcut>>();
         QDBusConnection bus = QDBusConnection::sessionBus();
+        m_portal.moveToThread(&m_portalThread);
+        m_portalThread.start();
         QVERIFY(bus.registerService(portalService));
         QVERIFY(bus.registerObject(desktopPath, &m_portal,
                                    QDBusConnection::ExportScriptableSlots |
@@ -133,6 +138,11 @@ private slots:
     void cleanup() {
         m_keys.reset();
         QDBusConnection::disconnectFromBus(QTest::currentTestFunction());
+    }
+    void cleanupTestCase() {
+        QDBusConnection::sessionBus().unregisterObject(desktopPath);
+        m_portalThread.quit();
+        m_portalThread.wait();
     }
 
     void pressRepeatsAndRelease() {
