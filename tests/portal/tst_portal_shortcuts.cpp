@@ -53,6 +53,9 @@ class FakePortal : public QObject, protected QDBusContext {
     Q_PROPERTY(uint version READ version)
 
 public:
+    // Its own connection: the default one holds its messages until an event loop runs.
+    QDBusConnection bus = QDBusConnection::connectToBus(
+        qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("portal"));
     QString session;          // the last session's path
     QString preferredTrigger; // as the last CreateSession asked for it
     QString boundTrigger = QStringLiteral("Ctrl+Alt+D");
@@ -63,7 +66,7 @@ public:
         QDBusMessage signal = QDBusMessage::createSignal(desktopPath, shortcutsInterface, member);
         signal << QVariant::fromValue(QDBusObjectPath(sessionPath)) << id << quint64(0)
                << QVariantMap();
-        QDBusConnection::sessionBus().send(signal);
+        bus.send(signal);
     }
     void changeTrigger(const QString& trigger) {
         QDBusMessage signal =
@@ -71,7 +74,7 @@ public:
         signal << QVariant::fromValue(QDBusObjectPath(session))
                << QVariant::fromValue(
                       QList<Shortcut>{{"dictation", {{"trigger_description", trigger}}}});
-        QDBusConnection::sessionBus().send(signal);
+        bus.send(signal);
     }
 
 public slots:
@@ -91,7 +94,7 @@ public slots:
         response << 0u
                  << QVariantMap{{"session_handle", QVariant::fromValue(QDBusObjectPath(session))},
                                 {"shortcuts", QVariant::fromValue(bound)}};
-        QDBusConnection::sessionBus().send(response);
+        bus.send(response);
         return QDBusObjectPath(request);
     }
 };
@@ -110,9 +113,10 @@ private slots:
     void initTestCase() {
         qDBusRegisterMetaType<Shortcut>();
         qDBusRegisterMetaType<QList<Shortcut>>();
-        QDBusConnection bus = QDBusConnection::sessionBus();
         m_portal.moveToThread(&m_portalThread);
         m_portalThread.start();
+        QDBusConnection& bus = m_portal.bus;
+        QVERIFY(bus.isConnected());
         QVERIFY(bus.registerService(portalService));
         QVERIFY(bus.registerObject(desktopPath, &m_portal,
                                    QDBusConnection::ExportScriptableSlots |
@@ -140,7 +144,7 @@ private slots:
         QDBusConnection::disconnectFromBus(QTest::currentTestFunction());
     }
     void cleanupTestCase() {
-        QDBusConnection::sessionBus().unregisterObject(desktopPath);
+        m_portal.bus.unregisterObject(desktopPath);
         m_portalThread.quit();
         m_portalThread.wait();
     }
