@@ -26,4 +26,6 @@ public:
     virtual bool deliversKeys() const { return true; }
     // The desktop's own name for the registered shortcut, when it reports one.
     virtual QString triggerName() const { return {}; }
+    // Called when the desktop renames the shortcut (the user bound other keys in its settings).
+    virtual void setTriggerChange(std::function<void()>) {}
 };

@@ -199,6 +199,7 @@ signals:
     void messageChanged();
     void lastTextChanged();
     void shortcutOKChanged();
+    void shortcutTriggerChanged();
     void testCompletedChanged();
     void permissionRevisionChanged();
     void loginChanged();

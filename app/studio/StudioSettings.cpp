@@ -72,6 +72,10 @@ void Studio::startServices() {
         if (self)
             self->shortcut(down);
     });
+    m_keys->setTriggerChange([self = QPointer<Studio>(this)] {
+        if (self)
+            emit self->shortcutTriggerChanged();
+    });
     if (const QString fallback = registerShortcut(); !fallback.isEmpty())
         setMessage(fallback);
     for (const KeyStore::Stored& stored : m_keyStore->readAll()) {

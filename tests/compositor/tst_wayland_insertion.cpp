@@ -5,10 +5,14 @@
 #include "WaylandTarget.h"
 
 #include "platform/linux/insertion/TextInsertion.h"
+#include "platform/linux/wayland/KWinActiveWindow.h"
 #include "platform/linux/wayland/PasteKeysWayland.h"
-#include "platform/linux/wayland/SwayTree.h"
 #include "platform/linux/wayland/WaylandWindowSystem.h"
 
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
 #include <QProcess>
 #include <QTest>
 
@@ -66,23 +70,45 @@ private slots:
         }
     }
 
-    // Without accessibility only the compositor can name the window: sway does, and gets the
-    // paste; elsewhere the text stays on the clipboard.
+    // Without accessibility only the compositor can name the window: sway over its IPC socket,
+    // KWin through our script. The window gets the paste.
     void fieldWithoutAccessibility() {
         WaylandTarget target;
         QVERIFY(target.start(false));
         QVERIFY(target.focus("line"));
         const QString text = "Bez přístupnosti";
         const auto destination = capture();
-        if (SwayTree::running()) {
-            QCOMPARE(destination->bundleIdentifier(), std::optional<QString>("parlino_qt_target"));
-            QCOMPARE(destination->deliver(text), Outcome::pasted);
-            QVERIFY2(target.waitForField("line", text), qPrintable(target.field("line")));
-        } else {
-            QCOMPARE(destination->deliver(text), Outcome::copied);
-            QCOMPARE(target.field("line"), QString());
-        }
+        QCOMPARE(destination->bundleIdentifier(), std::optional<QString>("parlino_qt_target"));
+        QCOMPARE(destination->deliver(text), Outcome::pasted);
+        QVERIFY2(target.waitForField("line", text), qPrintable(target.field("line")));
         QCOMPARE(clipboardElsewhere(), text);
+    }
+
+    // Only KWin may say which window is active: a report from any other program is ignored.
+    void kwinReportsOnlyFromKWin() {
+        if (!KWinActiveWindow::start())
+            QSKIP("KWin only");
+        WaylandTarget target;
+        QVERIFY(target.start(false));
+        QVERIFY(target.focus("line"));
+        const auto before = KWinActiveWindow::current();
+        QVERIFY(before && before->window);
+        // The connection that receives the reports is this process's other one.
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        QString receiver;
+        for (const QString& name : bus.interface()->registeredServiceNames().value())
+            if (name.startsWith(':') && name != bus.baseService() &&
+                bus.interface()->servicePid(name).value() == QCoreApplication::applicationPid())
+                receiver = name;
+        QVERIFY(!receiver.isEmpty());
+        QDBusMessage spoof = QDBusMessage::createMethodCall(
+            receiver, "/ActiveWindow", "com.kestrune.Parlino.ActiveWindow", "Activated");
+        spoof.setArguments({"{spoofed}", "evil", "evil", "evil", "Evil", "1"});
+        QCOMPARE(bus.call(spoof).type(), QDBusMessage::ReplyMessage);
+        const auto after = KWinActiveWindow::current();
+        QVERIFY(after);
+        QCOMPARE(after->window, before->window);
+        QCOMPARE(after->title, before->title);
     }
 };
 

@@ -301,6 +301,7 @@ private slots:
         QTest::addColumn<QString>("trigger");
         QTest::addColumn<quint32>("code");
         QTest::addColumn<quint32>("modifiers");
+        QTest::addColumn<ShortcutMode>("mode");
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("shown"); // the trigger text, else the note
         QTest::addColumn<QString>("lines");
@@ -309,28 +310,34 @@ private slots:
                              "configuration (for sway, ~/.config/sway/config) with these lines, "
                              "then reload it:";
         QTest::newRow("sway, Ctrl+Alt+D")
-            << true << "" << 2u << 0x1800u << "en" << note
+            << true << "" << 2u << 0x1800u << ShortcutMode::hold << "en" << note
             << "bindsym --no-repeat Ctrl+Mod1+d exec parlino --start\n"
                "bindsym --release Ctrl+Mod1+d exec parlino --stop";
+        QTest::newRow("sway, toggle")
+            << true << "" << 2u << 0x1800u << ShortcutMode::toggle << "en" << note
+            << "bindsym --no-repeat Ctrl+Mod1+d exec parlino --toggle";
         QTest::newRow("sway, Right Super, Czech")
-            << true << "" << 54u << 0u << "cs"
+            << true << "" << 54u << 0u << ShortcutMode::handsFree << "cs"
             << "Vaše prostředí nenabízí aplikacím globální zkratky. Přiřaďte zkratku příkazům "
                "Parlina v konfiguraci kompozitoru (u sway ~/.config/sway/config) těmito řádky a "
                "konfiguraci znovu načtěte:"
             << "bindsym --no-repeat Super_R exec parlino --start\n"
                "bindsym --release Super_R exec parlino --stop";
-        QTest::newRow("portal") << false << "Ctrl+Alt+D" << 2u << 0x1800u << "en"
+        QTest::newRow("portal") << false << "Ctrl+Alt+D" << 2u << 0x1800u << ShortcutMode::hold
+                                << "en"
                                 << "Your desktop has bound it to Ctrl+Alt+D."
                                 << "";
-        QTest::newRow("portal, Czech") << false << "F9" << 101u << 0u << "cs"
-                                       << "Prostředí ji přiřadilo ke klávesám F9."
-                                       << "";
+        QTest::newRow("portal, Czech")
+            << false << "F9" << 101u << 0u << ShortcutMode::toggle << "cs"
+            << "Prostředí ji přiřadilo ke klávesám F9."
+            << "";
     }
     void desktopBindings() {
         QFETCH(bool, viaDesktop);
         QFETCH(QString, trigger);
         QFETCH(quint32, code);
         QFETCH(quint32, modifiers);
+        QFETCH(ShortcutMode, mode);
         QFETCH(QString, language);
         QFETCH(QString, shown);
         QFETCH(QString, lines);
@@ -341,6 +348,7 @@ private slots:
         desktop.change([&](Preferences& prefs) {
             prefs.keyCode = code;
             prefs.modifiers = modifiers;
+            prefs.shortcutMode = mode;
             prefs.language = language;
         });
         desktop->startServices();
@@ -358,7 +366,8 @@ private slots:
         QCOMPARE((viaDesktop ? note : named)->text(), shown);
         if (viaDesktop) {
             QCOMPARE(bindings->text(), lines);
-            viewFrame.screenshot(language == "cs" ? "shortcuts-sway-cs" : "shortcuts-sway");
+            if (mode != ShortcutMode::toggle)
+                viewFrame.screenshot(language == "cs" ? "shortcuts-sway-cs" : "shortcuts-sway");
         }
         viewFrame.window()->layout()->removeWidget(&view);
         view.setParent(nullptr);

@@ -1,9 +1,9 @@
 // Dictation in a Wayland session with the real parlino, as a native Wayland client, against the
 // fake provider, the virtual microphone and the keyring (scripts/with-wayland-desktop). The user
 // holds Ctrl+Alt+D, chosen in Parlino, speaks and lets go; the text must land in a Qt and a GTK
-// field over the accessibility bus. On KWin the shortcut goes through the portal's
-// GlobalShortcuts; on sway the compositor's own bindings (the lines the shortcuts page gives)
-// run `parlino --start` and `parlino --stop`.
+// field over the accessibility bus, and be pasted into a window without it. On KWin the
+// shortcut goes through the portal's GlobalShortcuts; on sway the compositor's own bindings
+// (the lines the shortcuts page gives) run `parlino --start` and `parlino --stop`.
 #include "ParlinoApp.h"
 
 #include "Desktop.h"
@@ -217,6 +217,19 @@ private slots:
         QVERIFY2(dictate(), qPrintable("phases: " + m_phases.join(' ')));
         QCOMPARE(m_phases, (QStringList{"recording", "transcribing", "editing", "idle"}));
         QCOMPARE(form.finish().value(0), edited);
+    }
+
+    // A window without accessibility: the compositor names it (sway's tree, or the script
+    // Parlino loads into KWin), and it gets the paste keys.
+    void pastedWithoutAccessibility() {
+        QtTarget target;
+        QVERIFY(target.start(false));
+        QVERIFY(target.focus("line"));
+        const QString edited = QStringLiteral("Pasted in a Wayland session.");
+        answerDictation(edited);
+        QVERIFY2(dictate(), qPrintable("phases: " + m_phases.join(' ')));
+        QVERIFY2(target.waitForField("line", edited),
+                 qPrintable("the field holds: " + target.field("line")));
     }
 
     // Starting it again hands over to the running instance and ends.

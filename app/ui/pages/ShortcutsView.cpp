@@ -116,7 +116,8 @@ ShortcutsView::ShortcutsView(Studio& studio, QWidget* parent)
     column->addWidget(m_section);
     column->addStretch(1);
 
-    for (auto signal : {&Studio::prefsChanged, &Studio::phaseChanged, &Studio::shortcutOKChanged})
+    for (auto signal : {&Studio::prefsChanged, &Studio::phaseChanged, &Studio::shortcutOKChanged,
+                        &Studio::shortcutTriggerChanged})
         connect(&m_studio, signal, this, &ShortcutsView::refresh);
     refresh();
 }
@@ -165,8 +166,11 @@ void ShortcutsView::refresh() {
         "Vaše prostředí nenabízí aplikacím globální zkratky. Přiřaďte zkratku příkazům "
         "Parlina v konfiguraci kompozitoru (u sway ~/.config/sway/config) těmito řádky a "
         "konfiguraci znovu načtěte:"));
-    m_bindingLines->setText(QStringLiteral("bindsym --no-repeat %1 exec parlino --start\n"
-                                           "bindsym --release %1 exec parlino --stop")
+    // A toggle needs the press alone; holding needs the release too.
+    m_bindingLines->setText((prefs.mode() == ShortcutMode::toggle
+                                 ? QStringLiteral("bindsym --no-repeat %1 exec parlino --toggle")
+                                 : QStringLiteral("bindsym --no-repeat %1 exec parlino --start\n"
+                                                  "bindsym --release %1 exec parlino --stop"))
                                 .arg(keys.value_or(QString())));
 
     m_behaviorLabel->setText(m_studio.text("Behavior", "Chování"));

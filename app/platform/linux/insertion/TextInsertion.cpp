@@ -47,7 +47,9 @@ constexpr std::chrono::milliseconds focusReturnWait{1000};
 constexpr std::chrono::milliseconds focusPollInterval{10};
 
 bool isXterm(const ActiveWindow& window) {
-    return window.wmClass == "XTerm" || window.wmClass == "UXTerm";
+    // KWin reports the X11 class in lower case.
+    return window.wmClass.compare(QLatin1String("XTerm"), Qt::CaseInsensitive) == 0 ||
+           window.wmClass.compare(QLatin1String("UXTerm"), Qt::CaseInsensitive) == 0;
 }
 
 bool acceptsPaste(AtspiAccessible* field) {

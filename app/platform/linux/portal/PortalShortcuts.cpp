@@ -57,6 +57,8 @@ PortalShortcuts::PortalShortcuts(QDBusConnection bus, QObject* parent)
                   SLOT(activated(QDBusMessage)));
     m_bus.connect(service, desktopPath, interfaceName, QStringLiteral("Deactivated"), this,
                   SLOT(deactivated(QDBusMessage)));
+    m_bus.connect(service, desktopPath, interfaceName, QStringLiteral("ShortcutsChanged"), this,
+                  SLOT(shortcutsChanged(QDBusMessage)));
 }
 
 PortalShortcuts::~PortalShortcuts() {
@@ -143,7 +145,10 @@ QString PortalShortcuts::senderPart() const {
 }
 
 QString PortalShortcuts::triggerIn(const QVariantMap& results) {
-    const QVariant listed = results.value(QStringLiteral("shortcuts"));
+    return triggerIn(results.value(QStringLiteral("shortcuts")));
+}
+
+QString PortalShortcuts::triggerIn(const QVariant& listed) {
     if (!listed.canConvert<QDBusArgument>())
         return {};
     QList<Shortcut> shortcuts;
@@ -200,15 +205,31 @@ void PortalShortcuts::responded(uint response, const QVariantMap& results) {
     m_response.emplace(response, results);
 }
 
-bool PortalShortcuts::ours(const QDBusMessage& signal) const {
+bool PortalShortcuts::ofOurSession(const QDBusMessage& signal) const {
     const QVariantList arguments = signal.arguments();
-    if (m_session.isEmpty() || arguments.size() < 2)
+    if (m_session.isEmpty() || arguments.isEmpty())
         return false;
     const QVariant session = arguments.at(0);
     const QString path = session.metaType() == QMetaType::fromType<QDBusObjectPath>()
                              ? session.value<QDBusObjectPath>().path()
                              : session.toString();
-    return path == m_session && arguments.at(1).toString() == shortcutId;
+    return path == m_session;
+}
+
+bool PortalShortcuts::ours(const QDBusMessage& signal) const {
+    return ofOurSession(signal) && signal.arguments().size() >= 2 &&
+           signal.arguments().at(1).toString() == shortcutId;
+}
+
+void PortalShortcuts::shortcutsChanged(const QDBusMessage& signal) {
+    if (!ofOurSession(signal) || signal.arguments().size() < 2)
+        return;
+    const QString trigger = triggerIn(signal.arguments().at(1));
+    if (trigger.isEmpty() || trigger == m_trigger)
+        return;
+    m_trigger = trigger;
+    if (m_triggerChange)
+        m_triggerChange();
 }
 
 void PortalShortcuts::activated(const QDBusMessage& signal) {

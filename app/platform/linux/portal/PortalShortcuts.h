@@ -32,10 +32,14 @@ public:
     std::optional<quint32> registeredModifiers() const override { return m_modifiers; }
     void clearPressed() override { m_pressed = false; }
     QString triggerName() const override { return m_trigger; }
+    void setTriggerChange(std::function<void()> change) override {
+        m_triggerChange = std::move(change);
+    }
 
 private slots:
     void activated(const QDBusMessage& signal);
     void deactivated(const QDBusMessage& signal);
+    void shortcutsChanged(const QDBusMessage& signal);
     void responded(uint response, const QVariantMap& results);
 
 private:
@@ -50,13 +54,16 @@ private:
     Session createSession(const QString& trigger);
     // The trigger the portal names for our shortcut in an answer's "shortcuts".
     static QString triggerIn(const QVariantMap& results);
+    static QString triggerIn(const QVariant& shortcuts);
     // Our unique bus name as the portal writes it into object paths.
     QString senderPart() const;
     void closeSession(const QString& session);
+    bool ofOurSession(const QDBusMessage& signal) const;
     bool ours(const QDBusMessage& signal) const;
 
     QDBusConnection m_bus;
     std::function<void(bool)> m_change;
+    std::function<void()> m_triggerChange;
     QString m_session; // the portal session's object path; empty when none
     QString m_trigger;
     std::optional<quint32> m_code;

@@ -4,6 +4,7 @@
 #include "platform/linux/insertion/Clipboard.h"
 #include "platform/linux/insertion/DesktopEntries.h"
 #include "platform/linux/wayland/DataControlClipboard.h"
+#include "platform/linux/wayland/KWinActiveWindow.h"
 #include "platform/linux/wayland/PasteKeysWayland.h"
 #include "platform/linux/wayland/SwayTree.h"
 
@@ -44,12 +45,15 @@ public:
     ActiveWindow activeWindow() override {
         if (SwayTree::running())
             return SwayTree::focusedWindow().value_or(ActiveWindow{});
+        if (auto window = KWinActiveWindow::current())
+            return *window;
         return activeFrame();
     }
 
     bool stillActive(const ActiveWindow& window) override {
         const ActiveWindow now = activeWindow();
-        if (SwayTree::running())
+        // The compositors name each window, so a changed title is still the same window.
+        if (SwayTree::running() || KWinActiveWindow::current())
             return now.window == window.window;
         return now.window && now.pid == window.pid && now.title == window.title;
     }
@@ -74,6 +78,8 @@ public:
 } // namespace
 
 std::shared_ptr<WindowSystem> make() {
+    if (!SwayTree::running())
+        KWinActiveWindow::start();
     return std::make_shared<WaylandSession>();
 }
 

@@ -5,7 +5,8 @@
 #include <memory>
 
 // Delivery on Wayland, where no client may ask which window is active: sway answers over its
-// IPC socket; elsewhere the accessibility bus's active frame names the application. The
+// IPC socket, KWin through a script of ours; elsewhere the accessibility bus's active frame
+// names the application. The
 // clipboard is the wlr data-control one and the paste keys come from a virtual keyboard or the
 // RemoteDesktop portal.
 namespace WaylandWindowSystem {
