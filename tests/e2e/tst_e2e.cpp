@@ -8,6 +8,7 @@
 #include "Entry.h"
 #include "FakeProvider.h"
 #include "HistoryStorage.h"
+#include "Instructions.h"
 #include "MediaProbe.h"
 #include "Preferences.h"
 #include "Targets.h"
@@ -356,6 +357,35 @@ private slots:
         QVERIFY(m_app.overlayWindow());
         QVERIFY(m_app.waitForOverlay(false, noticeTimeoutMs));
         QVERIFY(targetActive());
+    }
+
+    // The default rules edit what is dictated into Visual Studio Code (application id "code",
+    // from its window's class) in the coding style.
+    void styleRuleForApplication() {
+        const qsizetype historyBefore = history().size();
+        QtTarget editor;
+        QVERIFY(editor.start());
+        Desktop::setWindowClass(editor.window(), "code", "code");
+        QVERIFY(editor.focus(field));
+        const auto back = qScopeGuard([this] { m_target.focus(field); });
+        const QString code = QStringLiteral("git rebase --onto main feature~3");
+        answerDictation(code);
+
+        QVERIFY2(pressShortcut(), qPrintable("the overlay says: " + m_app.overlayText()));
+        QVERIFY(speak());
+        QTest::qWait(300); // the microphone's own latency
+        QVERIFY(releaseShortcut());
+        QVERIFY2(QTest::qWaitFor([&] { return editor.field(field) == code; }, stepTimeoutMs),
+                 qPrintable("the field holds: " + editor.field(field) +
+                            "; the overlay says: " + m_app.overlayText()));
+
+        QCOMPARE(m_fake.requests().size(), 2);
+        const QJsonObject request = QJsonDocument::fromJson(m_fake.requests()[1].body).object();
+        QCOMPARE(request.value("instructions").toString(),
+                 Instructions::editing(Style::coding, Preferences()));
+        QCOMPARE(history().size(), historyBefore + 1);
+        QCOMPARE(history().value(0).style, Style::coding);
+        QVERIFY(m_app.waitForOverlay(false, noticeTimeoutMs));
     }
 
     void cancelledDictation() {

@@ -157,18 +157,28 @@ QString Xterm::received() const {
 }
 
 bool FakeAccessibleApp::start(const QString& instance, const QString& wmClass, int levels,
-                              const QString& role, const QString& attribute,
-                              const QString& address) {
+                              const QString& role, const QString& attribute, const QString& address,
+                              Sandbox sandbox) {
     QStringList arguments{instance, wmClass, QString::number(levels), role};
     if (!attribute.isEmpty())
         arguments << attribute << address;
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process.start(QStringLiteral(PARLINO_FAKE_ACCESSIBLE), arguments);
+    if (sandbox == Sandbox::pidNamespace)
+        m_process.start("unshare", QStringList{"--pid", "--fork", "--kill-child",
+                                               QStringLiteral(PARLINO_FAKE_ACCESSIBLE)} +
+                                       arguments);
+    else
+        m_process.start(QStringLiteral(PARLINO_FAKE_ACCESSIBLE), arguments);
     if (!m_process.waitForStarted() ||
-        !QTest::qWaitFor([this] { return m_process.canReadLine(); }, startTimeoutMs) ||
-        m_process.readLine().trimmed() != "ready")
+        !QTest::qWaitFor([this] { return m_process.canReadLine(); }, startTimeoutMs))
         return false;
-    const unsigned long window = Desktop::windowOfProcess(pid(), startTimeoutMs);
+    const QByteArray ready = m_process.readLine().trimmed();
+    if (!ready.startsWith("ready "))
+        return false;
+    const unsigned long window = ready.mid(6).toULong();
+    // Inside its namespace the process has another id than the one seen from here.
+    if (sandbox == Sandbox::none && Desktop::windowOfProcess(pid(), startTimeoutMs) != window)
+        return false;
     return window && Desktop::activate(window);
 }
 

@@ -10,12 +10,15 @@
 // Wayland session the Qt target and the yad form run as native Wayland clients, and their
 // windows are activated through the compositor (window() is then not an X window).
 
+// A sandboxed target runs in a PID namespace of its own, as a Flatpak application does: the
+// process id its window names is not the one the accessibility bus knows.
+enum class Sandbox { none, pidNamespace };
+
 // The Qt target (targets/QtTarget.cpp): a line edit, a text edit and a password field.
 class QtTarget : public QObject {
 public:
     // Without accessibility the process cannot reach the session bus, so it exposes no tree.
-    // A sandboxed one runs in a PID namespace of its own, as a Flatpak application does.
-    enum class Sandbox { none, pidNamespace };
+    using Sandbox = ::Sandbox;
     bool start(bool accessible = true, Sandbox sandbox = Sandbox::none);
     ~QtTarget() override;
 
@@ -77,13 +80,15 @@ private:
 };
 
 // An application with a hand-made accessible tree (targets/FakeAccessibleApp.cpp): a window with
-// the given WM_CLASS whose focused element (an entry, a terminal or a button, without direct
-// insertion; "hidden": an entry while a keyboard grab hides the focus) sits `levels` below a
-// document that may expose `address` under `attribute`.
+// the given WM_CLASS whose focused element (an entry, a password field, a terminal or a button,
+// without direct insertion; "hidden": an entry while a keyboard grab hides the focus) sits
+// `levels` below a document that may expose `address` under `attribute`. Its frame tells no
+// place on the screen.
 class FakeAccessibleApp {
 public:
     bool start(const QString& instance, const QString& wmClass, int levels, const QString& role,
-               const QString& attribute = {}, const QString& address = {});
+               const QString& attribute = {}, const QString& address = {},
+               Sandbox sandbox = Sandbox::none);
     ~FakeAccessibleApp();
 
     qint64 pid() const { return m_process.processId(); }

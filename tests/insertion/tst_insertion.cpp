@@ -256,6 +256,26 @@ private slots:
         QCOMPARE(ownClipboard(), "čtenáři");
     }
 
+    // A field made read-only after the capture gets no paste keys, which it would swallow.
+    void readOnlyAtDelivery() {
+        QtTarget qt;
+        QVERIFY(qt.start());
+        QVERIFY(qt.focus("line"));
+        qt.command("set line Hello world!");
+        qt.command("select line 6 5");
+        QVERIFY(qt.waitForField("line", "Hello world!"));
+        QVERIFY(waitForFocusedElement(qt.pid()));
+
+        const auto destination = TextInsertion::capture();
+        qt.command("readonly line 1");
+        QVERIFY(qt.waitForField("readonly", "1"));
+        QCOMPARE(destination->deliver("čtenáři"), Outcome::copied);
+        QCOMPARE(qt.selection("clipboard"), "čtenáři");
+        QTest::qWait(200); // a stray paste would arrive by now
+        QCOMPARE(qt.selectedLine(), "world");
+        QCOMPARE(qt.field("line"), "Hello world!");
+    }
+
     void passwordField_data() {
         QTest::addColumn<bool>("gtk");
         QTest::newRow("Qt") << false;
@@ -367,23 +387,37 @@ private slots:
         QCOMPARE(ownClipboard(), text);
     }
 
-    // A field that takes no direct insertion gets the paste keys its kind understands.
+    // A field that takes no direct insertion gets the paste keys its kind understands. A
+    // sandboxed application whose frame tells no place on the screen (GTK 4's) is still known
+    // by its active frame: no blind paste into a password field or a button.
     void pasteIntoField_data() {
         QTest::addColumn<QString>("role");
+        QTest::addColumn<Sandbox>("sandbox");
         QTest::addColumn<Outcome>("outcome");
         QTest::addColumn<QString>("chord");
-        QTest::newRow("entry") << "entry" << Outcome::pasted << "ctrl+v";
-        QTest::newRow("terminal") << "terminal" << Outcome::pasted << "ctrl+shift+v";
-        QTest::newRow("button") << "button" << Outcome::copied << "";
+        QTest::newRow("entry") << "entry" << Sandbox::none << Outcome::pasted << "ctrl+v";
+        QTest::newRow("terminal") << "terminal" << Sandbox::none << Outcome::pasted
+                                  << "ctrl+shift+v";
+        QTest::newRow("button") << "button" << Sandbox::none << Outcome::copied << "";
+        QTest::newRow("password field") << "password" << Sandbox::none << Outcome::copied << "";
+        QTest::newRow("sandboxed entry")
+            << "entry" << Sandbox::pidNamespace << Outcome::pasted << "ctrl+v";
+        QTest::newRow("sandboxed terminal")
+            << "terminal" << Sandbox::pidNamespace << Outcome::pasted << "ctrl+shift+v";
+        QTest::newRow("sandboxed button")
+            << "button" << Sandbox::pidNamespace << Outcome::copied << "";
+        QTest::newRow("sandboxed password field")
+            << "password" << Sandbox::pidNamespace << Outcome::copied << "";
     }
 
     void pasteIntoField() {
         QFETCH(QString, role);
+        QFETCH(Sandbox, sandbox);
         QFETCH(Outcome, outcome);
         QFETCH(QString, chord);
         FakeAccessibleApp app;
-        QVERIFY(app.start("standin", "StandIn", 1, role));
-        QVERIFY(waitForFocusedElement(app.pid()));
+        // Its tree is registered once it has started.
+        QVERIFY(app.start("standin", "StandIn", 1, role, {}, {}, sandbox));
 
         const QString text = "Přes schránku 😀";
         QCOMPARE(TextInsertion::capture()->deliver(text), outcome);

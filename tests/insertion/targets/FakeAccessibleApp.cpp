@@ -1,14 +1,16 @@
 // An application with a hand-made accessible tree, served over AT-SPI's D-Bus protocol, and one
 // plain X window: a browser stand-in for the Gmail check, and a field that takes no direct
 // insertion for the paste path.
-//   parlino_fake_accessible <instance> <class> <levels> <entry|terminal|button|hidden>
+//   parlino_fake_accessible <instance> <class> <levels> <entry|password|terminal|button|hidden>
 //   [<attribute> <address>]
 // The tree is frame → document (exposing the address under the attribute, "DocURL" or "URI") →
 // panels → the focused element, `levels` below the document (0: the document has the focus).
-// "hidden" is an entry whose focus a keyboard grab hides, as GTK hides it.
-// The focused element offers no EditableText. Prints "ready" once the window is mapped and the
-// tree registered; then, for each paste chord the window receives, {"chord":…,"text":…} with
-// what the selection it pastes from held.
+// "hidden" is an entry whose focus a keyboard grab hides, as GTK hides it. Entries report
+// themselves editable, terminals and buttons do not. The window and the frame share a title;
+// the frame tells no extents, as GTK 4's tell none on the screen.
+// The focused element offers no EditableText. Prints "ready <window id>" once the window is
+// mapped and the tree registered; then, for each paste chord the window receives,
+// {"chord":…,"text":…} with what the selection it pastes from held.
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -60,6 +62,7 @@ const QString prefix = "/org/a11y/atspi/accessible";
 const QString accessibleInterface = "org.a11y.atspi.Accessible";
 const QString documentInterface = "org.a11y.atspi.Document";
 const QString applicationInterface = "org.a11y.atspi.Application";
+const QString title = "Parlino stand-in";
 
 struct Node {
     AtspiRole role;
@@ -89,7 +92,7 @@ public:
         focused.push_back(ATSPI_STATE_FOCUSABLE);
         if (!hiddenFocus)
             focused.push_back(ATSPI_STATE_FOCUSED);
-        if (focusedRole != ATSPI_ROLE_PUSH_BUTTON)
+        if (focusedRole == ATSPI_ROLE_ENTRY || focusedRole == ATSPI_ROLE_PASSWORD_TEXT)
             focused.push_back(ATSPI_STATE_EDITABLE);
         if (levels == 0)
             m_nodes[size_t(m_document)].states = focused;
@@ -141,8 +144,10 @@ private:
     QVariant property(int index, const QString& interface, const QString& name) const {
         const Node& node = m_nodes[size_t(index)];
         if (interface == accessibleInterface) {
-            if (name == "Name" || name == "Description" || name == "Locale" ||
-                name == "AccessibleId" || name == "HelpText")
+            if (name == "Name")
+                return index == 1 ? title : QString();
+            if (name == "Description" || name == "Locale" || name == "AccessibleId" ||
+                name == "HelpText")
                 return QString();
             if (name == "Parent")
                 return QVariant::fromValue(ref(node.parent));
@@ -240,6 +245,11 @@ public:
         QByteArray name = instance, type = wmClass;
         XClassHint hint{name.data(), type.data()};
         XSetClassHint(display, m_window, &hint);
+        const QByteArray titleBytes = title.toUtf8();
+        XChangeProperty(display, m_window, XInternAtom(display, "_NET_WM_NAME", False),
+                        XInternAtom(display, "UTF8_STRING", False), 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(titleBytes.constData()),
+                        int(titleBytes.size()));
         const auto pid = static_cast<unsigned long>(getpid());
         XChangeProperty(display, m_window, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL,
                         32, PropModeReplace, reinterpret_cast<const unsigned char*>(&pid), 1);
@@ -248,6 +258,8 @@ public:
         XFlush(display);
         QObject::connect(&m_events, &QSocketNotifier::activated, [this] { readEvents(); });
     }
+
+    Window id() const { return m_window; }
 
 private:
     void readEvents() {
@@ -307,6 +319,8 @@ private:
 AtspiRole roleNamed(const QString& name) {
     if (name == "terminal")
         return ATSPI_ROLE_TERMINAL;
+    if (name == "password")
+        return ATSPI_ROLE_PASSWORD_TEXT;
     if (name == "button")
         return ATSPI_ROLE_PUSH_BUTTON;
     return ATSPI_ROLE_ENTRY;
@@ -348,7 +362,7 @@ int main(int argc, char** argv) {
     embedded.arguments().value(0).value<QDBusArgument>() >> desktop;
     tree.setDesktop(desktop);
 
-    std::puts("ready");
+    std::printf("ready %lu\n", window.id());
     std::fflush(stdout);
     return app.exec();
 }

@@ -4,11 +4,13 @@
 //   set <field> <text>                  replace the field's contents
 //   select <field> <start> <length>     select part of a field (UTF-16 units)
 //   limit line <length>                 the line edit's maximum length
+//   readonly line <0|1>                 make the line edit read-only or editable again
 //   selected line                       report the line edit's selected text
 //   clipboard | primary                 report what the X selection holds
 //   maximize                            maximize the window; {"maximized":true} once it is
 // Reports: {"ready":<window id>} once shown, {"focus":"<field>"} when a field gains the focus,
-// and {"line":…,"text":…,"password":…} after every change.
+// {"readonly":"<0|1>"} once the line edit is so, and {"line":…,"text":…,"password":…} after
+// every change.
 #include <QApplication>
 #include <QClipboard>
 #include <QJsonDocument>
@@ -124,6 +126,9 @@ private:
             showMaximized();
         } else if (verb == "limit" && widget == &m_line) {
             m_line.setMaxLength(words.value(2).toInt());
+        } else if (verb == "readonly" && widget == &m_line) {
+            m_line.setReadOnly(words.value(2) == "1");
+            report({{"readonly", m_line.isReadOnly() ? "1" : "0"}});
         } else if (verb == "selected" && widget == &m_line) {
             report({{"selected", m_line.selectedText()}});
         } else if (verb == "clipboard" || verb == "primary") {

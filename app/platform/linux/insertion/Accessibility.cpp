@@ -190,6 +190,12 @@ bool hasState(AtspiAccessible* element, AtspiStateType state) {
     return states && atspi_state_set_contains(states.get(), state);
 }
 
+bool isEditable(AtspiAccessible* element) {
+    const StateSet states(atspi_accessible_get_state_set(element));
+    return states && atspi_state_set_contains(states.get(), ATSPI_STATE_EDITABLE) &&
+           !atspi_state_set_contains(states.get(), ATSPI_STATE_READ_ONLY);
+}
+
 AtspiRole roleOf(AtspiAccessible* element) {
     GErrorSlot error;
     const AtspiRole role = atspi_accessible_get_role(element, error.out());

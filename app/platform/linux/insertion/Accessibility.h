@@ -49,6 +49,9 @@ bool sameApplication(AtspiAccessible* first, AtspiAccessible* second);
 Accessible share(AtspiAccessible* element);
 
 bool hasState(AtspiAccessible* element, AtspiStateType state);
+// Whether the user could type into the element now. Qt keeps a read-only field editable and
+// adds the read-only state.
+bool isEditable(AtspiAccessible* element);
 AtspiRole roleOf(AtspiAccessible* element);
 QString toolkitOf(AtspiAccessible* application);
 

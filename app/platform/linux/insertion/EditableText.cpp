@@ -65,7 +65,8 @@ void restore(AtspiText* text, AtspiEditableText* editable, const std::optional<Q
 } // namespace
 
 Insert insertAtCaret(AtspiAccessible* field, const QString& toolkit, const QString& text) {
-    if (!field || !hasState(field, ATSPI_STATE_EDITABLE))
+    // Qt writes into a read-only field all the same.
+    if (!field || !isEditable(field))
         return Insert::unsupported;
     const GRef<AtspiText> textView(atspi_accessible_get_text_iface(field));
     const GRef<AtspiEditableText> editable(atspi_accessible_get_editable_text_iface(field));

@@ -52,16 +52,10 @@ bool isXterm(const ActiveWindow& window) {
            window.wmClass.compare(QLatin1String("UXTerm"), Qt::CaseInsensitive) == 0;
 }
 
+// Terminals do not report themselves editable; any other field that is not (read-only by now)
+// would swallow the keys and leave nothing.
 bool acceptsPaste(AtspiAccessible* field) {
-    switch (roleOf(field)) {
-    case ATSPI_ROLE_TEXT:
-    case ATSPI_ROLE_ENTRY:
-    case ATSPI_ROLE_COMBO_BOX:
-    case ATSPI_ROLE_TERMINAL:
-        return true;
-    default:
-        return hasState(field, ATSPI_STATE_EDITABLE);
-    }
+    return roleOf(field) == ATSPI_ROLE_TERMINAL || isEditable(field);
 }
 
 Outcome copyOnly(WindowSystem& system, const QString& text) {

@@ -4,10 +4,13 @@ namespace Insertion {
 namespace {
 
 // The window manager's frame lies outside the X window and some toolkits count it in their
-// extents; the centre is inside either way.
+// extents; the centre is inside either way. GTK 4 gives no screen position (its extents are
+// window-relative), so the bus's own active frame of that title is the window as well.
 bool looksLike(AtspiAccessible* frame, const ActiveWindow& window) {
     if (!hasState(frame, ATSPI_STATE_SHOWING) || nameOf(frame) != window.title)
         return false;
+    if (!window.title.isEmpty() && hasState(frame, ATSPI_STATE_ACTIVE))
+        return true;
     return !window.bounds.isEmpty() && screenExtents(frame).contains(window.bounds.center());
 }
 
