@@ -4,8 +4,13 @@
 #include "ui/DesktopSettings.h"
 #include "ui/overlay/OverlayPanel.h"
 
+#include <QGuiApplication>
 #include <QPainter>
+#include <QScreen>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -67,8 +72,19 @@ void LayerOverlay::hide() {
     QWidget::hide();
 }
 
+// Compositors scale outputs by whole numbers for layer surfaces; a frame as fine as the finest
+// screen stays sharp there and is scaled down elsewhere.
+int LayerOverlay::scale() {
+    qreal finest = 1;
+    for (const QScreen* screen : QGuiApplication::screens())
+        finest = std::max(finest, screen->devicePixelRatio());
+    return int(std::ceil(finest));
+}
+
 void LayerOverlay::paintFrame() {
-    QImage frame(size(), QImage::Format_ARGB32_Premultiplied);
+    const int ratio = scale();
+    QImage frame(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    frame.setDevicePixelRatio(ratio);
     frame.fill(Qt::transparent);
     QPainter painter(&frame);
     render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);

@@ -29,6 +29,8 @@ public:
     QImage frame() const { return m_frame; }
     // Whether the compositor shows the surface.
     bool onScreen() const;
+    // Device pixels per pixel of the frames: that of the finest screen, rounded up.
+    static int scale();
 
     void show() override;
     void hide() override;

@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+#include <algorithm>
+
 namespace Wayland {
 
 std::unique_ptr<LayerSurface> LayerSurface::create(QSize size, int bottomMargin) {
@@ -71,10 +73,15 @@ void LayerSurface::present(const QImage& frame) {
 void LayerSurface::commitPending() {
     if (!m_surface || !m_configured || m_pending.isNull())
         return;
+    // A frame of another resolution (the output's scale changed) needs buffers of its size.
+    const QSize pixels = m_pending.size();
+    for (auto& buffer : m_buffers)
+        if (buffer && buffer->image().size() != pixels)
+            buffer.reset();
     ShmBuffer* free = nullptr;
     for (auto& buffer : m_buffers) {
         if (!buffer) {
-            buffer = ShmBuffer::create(m_connection.shm(), m_size);
+            buffer = ShmBuffer::create(m_connection.shm(), pixels);
             if (buffer)
                 buffer->onRelease([this] { commitPending(); });
         }
@@ -87,9 +94,13 @@ void LayerSurface::commitPending() {
         return; // the compositor still reads both: shown when it releases one
     QPainter painter(&free->image());
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(0, 0, m_pending);
+    QImage pending = m_pending;
+    pending.setDevicePixelRatio(1);
+    painter.drawImage(0, 0, pending);
     painter.end();
+    const int scale = std::max(1, qRound(m_pending.devicePixelRatio()));
     m_pending = QImage();
+    wl_surface_set_buffer_scale(m_surface.get(), scale);
     wl_surface_attach(m_surface.get(), free->buffer(), 0, 0);
     wl_surface_damage(m_surface.get(), 0, 0, m_size.width(), m_size.height());
     wl_surface_commit(m_surface.get());

@@ -29,7 +29,9 @@ public:
     bool isShown() const { return m_surface != nullptr; }
     // Whether the compositor has configured the shown surface (and shows its frames).
     bool isConfigured() const { return m_configured; }
-    // The next content, of size(): shown at once, or as soon as a buffer is free.
+    // The next content, of size() in device-independent pixels; a frame with a device pixel
+    // ratio of 2 is shown at twice the resolution on outputs scaled so. Shown at once, or as
+    // soon as a buffer is free.
     void present(const QImage& frame);
 
 private:
