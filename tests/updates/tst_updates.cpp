@@ -79,9 +79,10 @@ public:
 
     void checking() override { events << QStringLiteral("checking"); }
     void upToDate(const QString& current) override { events << "up to date " + current; }
-    void offer(const AppcastItem& item, const QString& current,
+    void offer(const AppcastItem& item, const QString& current, bool asked,
                std::function<void(Answer)> answer) override {
-        events << QStringLiteral("offer %1 over %2").arg(item.version, current);
+        events << QStringLiteral("offer %1 over %2%3")
+                      .arg(item.version, current, asked ? QString() : QStringLiteral(", unasked"));
         answer(reply);
     }
     void downloading(qint64, qint64, std::function<void()> cancel) override {
@@ -452,7 +453,7 @@ private slots:
         updates = make(soon);
         m_prompt->reply = UpdatePrompt::Answer::skip;
         QVERIFY(settled());
-        QCOMPARE(m_prompt->events, QStringList({"offer 1.2.0 over 1.0.0"}));
+        QCOMPARE(m_prompt->events, QStringList({"offer 1.2.0 over 1.0.0, unasked"}));
         QCOMPARE(updates->skippedVersion(), "1.2.0");
 
         // Remembered across runs.
