@@ -18,14 +18,17 @@ public:
         tooLarge
     };
 
-    ConnectionIssue(Kind kind) : m_kind(kind) {}
+    ConnectionIssue(Kind kind, int status = 0) : m_kind(kind), m_status(status) {}
     constexpr Kind kind() const { return m_kind; }
     constexpr operator Kind() const { return m_kind; }
+    // The HTTP status the provider answered with; 0 when the failure had none.
+    constexpr int status() const { return m_status; }
 
     const char* what() const noexcept override;
 
 private:
     Kind m_kind;
+    int m_status;
 };
 
 inline size_t qHash(ConnectionIssue issue, size_t seed = 0) noexcept {

@@ -25,8 +25,11 @@ QCoro::Task<QSet<QString>> OpenAI::models(QString key, CancelToken cancel) const
         answer = co_await http.request(QStringLiteral("models"), key, std::nullopt, std::nullopt,
                                        cancel);
     } catch (const ConnectionIssue& issue) {
-        // Many compatible servers have no model list; answering at all proves the address.
-        if (http.provider() == AIProvider::custom && issue == ConnectionIssue::modelUnavailable)
+        // Many compatible servers have no model list, and say so with one of these; answering
+        // at all proves the address. A refused key stays a failure.
+        const int status = issue.status();
+        if (http.provider() == AIProvider::custom &&
+            (status == 404 || status == 405 || status == 501))
             co_return QSet<QString>();
         throw;
     }

@@ -289,5 +289,5 @@ QCoro::Task<QJsonObject> ProviderHTTP::request(QString path, QString key,
             co_return std::move(*json);
         throw ConnectionIssue(ConnectionIssue::malformed);
     }
-    throw ConnectionIssue(classify(code, bytes));
+    throw ConnectionIssue(classify(code, bytes), code);
 }

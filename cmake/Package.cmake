@@ -73,9 +73,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://kestrune.com)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Not linked, but needed at run time: the bus it is reached on, and the keyring and
-# accessibility services that keep keys and insert text.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "dbus")
+# Not linked, but needed at run time: the bus it is reached on, and Qt's Wayland platform
+# plugin, loaded by name in Wayland sessions where Parlino runs as a native client; the
+# keyring and accessibility services that keep keys and insert text are recommended.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "dbus, qt6-wayland")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gnome-keyring | keepassxc | kwalletmanager, at-spi2-core")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

@@ -96,16 +96,35 @@ void DictationService::receive(Call call) {
     drain();
 }
 
-bool DictationService::ready() const {
-    if (!m_studio)
-        return false;
+bool DictationService::keyChecked() const {
     const AIProvider speech = m_studio->prefs().speechProviderOrDefault();
     return m_studio->connected() || !m_studio->checkingProviders().contains(speech);
 }
 
+std::optional<qsizetype> DictationService::nextAnswerable() const {
+    if (!m_studio)
+        return std::nullopt;
+    bool startWaits = false;
+    for (qsizetype i = 0; i < m_waiting.size(); ++i) {
+        const Call call = m_waiting[i].call;
+        if (call == Call::showWindow)
+            return i;
+        // A release's stop must not be refused before the press's start has begun recording.
+        if (startWaits)
+            continue;
+        if ((call == Call::start || call == Call::toggle) && !keyChecked()) {
+            startWaits = true;
+            continue;
+        }
+        return i;
+    }
+    return std::nullopt;
+}
+
 void DictationService::drain() {
-    while (!m_waiting.isEmpty() && ready()) {
-        const Waiting waiting = m_waiting.takeFirst();
+    // Acting may come back here through the controller's signals; the list is read afresh.
+    while (const std::optional<qsizetype> next = nextAnswerable()) {
+        const Waiting waiting = m_waiting.takeAt(*next);
         const std::optional<Refusal> refusal = act(waiting.call);
         m_bus.send(refusal ? waiting.message.createErrorReply(refusal->name, refusal->text)
                            : waiting.message.createReply());

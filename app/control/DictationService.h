@@ -55,9 +55,11 @@ private:
     };
 
     void receive(Call call);
-    // A call waits while the controller is missing, or while the stored key of a first start is
-    // still being verified: a binding that starts Parlino dictates once it can.
-    bool ready() const;
+    // Every call waits while the controller is missing. A start also waits while the stored key
+    // of a first start is still being verified, so that a binding that starts Parlino dictates
+    // once it can; a stop or cancel behind it keeps its place, the others answer at once.
+    bool keyChecked() const;
+    std::optional<qsizetype> nextAnswerable() const;
     void drain();
     // Does what the call asks; the error's sentence when it cannot.
     struct Refusal {

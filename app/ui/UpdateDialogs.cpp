@@ -15,7 +15,7 @@ QString UpdateDialogs::text(const char* english, const char* czech) const {
     return localized(m_language ? m_language() : QString(), english, czech);
 }
 
-void UpdateDialogs::show(QDialog* dialog) {
+void UpdateDialogs::show(QDialog* dialog, bool activate) {
     // Closed, not deleted: the old window may be the one whose button led here.
     if (m_current)
         m_current->close();
@@ -23,7 +23,11 @@ void UpdateDialogs::show(QDialog* dialog) {
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowTitle(text("Software Update", "Aktualizace softwaru"));
     dialog->setObjectName(QStringLiteral("updateDialog"));
+    // Unasked, it must not take the keys from the application the person is typing in.
+    dialog->setAttribute(Qt::WA_ShowWithoutActivating, !activate);
     dialog->show();
+    if (!activate)
+        return;
     dialog->raise();
     dialog->activateWindow();
 }
@@ -49,7 +53,7 @@ void UpdateDialogs::upToDate(const QString& current) {
                .arg(current));
 }
 
-void UpdateDialogs::offer(const AppcastItem& item, const QString& current,
+void UpdateDialogs::offer(const AppcastItem& item, const QString& current, bool asked,
                           std::function<void(Answer)> answer) {
     auto* box = new QMessageBox(QMessageBox::Question, QString(),
                                 text("A new version of Parlino is available.",
@@ -77,7 +81,7 @@ void UpdateDialogs::offer(const AppcastItem& item, const QString& current,
                                 : button == skip  ? Answer::skip
                                                   : Answer::later);
                      });
-    show(box);
+    show(box, asked);
 }
 
 void UpdateDialogs::downloading(qint64 received, qint64 total, std::function<void()> cancel) {

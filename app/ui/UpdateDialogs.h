@@ -20,7 +20,7 @@ public:
 
     void checking() override;
     void upToDate(const QString& current) override;
-    void offer(const AppcastItem& item, const QString& current,
+    void offer(const AppcastItem& item, const QString& current, bool asked,
                std::function<void(Answer)> answer) override;
     void downloading(qint64 received, qint64 total, std::function<void()> cancel) override;
     void replaced(const QString& version, std::function<void()> restart) override;
@@ -32,7 +32,8 @@ public:
 
 private:
     QString text(const char* english, const char* czech) const;
-    void show(QDialog* dialog);
+    // `activate`: the person asked for what it shows, so it comes to the front with the focus.
+    void show(QDialog* dialog, bool activate = true);
     void inform(const QString& heading, const QString& body, bool warning = false);
 
     std::function<QString()> m_language;

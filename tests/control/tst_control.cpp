@@ -225,6 +225,53 @@ private slots:
         QCOMPARE(f.h->phase(), Phase::recording);
     }
 
+    // Only a start needs the verified key: the other calls answer while it is still checked.
+    void answersWhileTheKeyIsChecked_data() {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<int>("windowShown");
+        const QString error = QStringLiteral("com.kestrune.Parlino.Error.");
+        QTest::newRow("show window") << "ShowWindow" << QString() << 1;
+        QTest::newRow("stop") << "Stop" << error + "NotRecording" << 0;
+        QTest::newRow("cancel") << "Cancel" << error + "NothingToCancel" << 0;
+    }
+    void answersWhileTheKeyIsChecked() {
+        QFETCH(QString, method);
+        QFETCH(QString, error);
+        QFETCH(int, windowShown);
+        Fixture f;
+        f.h.provider(AIProvider::openai).hold = true;
+        f.h.connect();
+        QVERIFY(f.h->checkingProviders().contains(AIProvider::openai));
+
+        const QDBusMessage reply = call(method);
+        QCOMPARE(reply.type(),
+                 error.isEmpty() ? QDBusMessage::ReplyMessage : QDBusMessage::ErrorMessage);
+        QCOMPARE(reply.errorName(), error);
+        QCOMPARE(f.windowShown, windowShown);
+        QVERIFY(f.h->checkingProviders().contains(AIProvider::openai));
+    }
+
+    // A release's stop that comes while the press's start waits for the key is not refused
+    // ahead of it: it finishes the recording the start begins.
+    void stopKeepsItsPlaceBehindAWaitingStart() {
+        Fixture f;
+        ScriptedProvider& openai = f.h.provider(AIProvider::openai);
+        openai.hold = true;
+        f.h.connect();
+        QDBusPendingCall start = send("Start");
+        QDBusPendingCall stop = send("Stop");
+        // Answered only after both calls have reached the service.
+        QCOMPARE(call("ShowWindow").type(), QDBusMessage::ReplyMessage);
+        QVERIFY(!start.isFinished() && !stop.isFinished());
+
+        openai.release();
+        QVERIFY(QTest::qWaitFor([&] { return stop.isFinished(); }, answerTimeoutMs));
+        QCOMPARE(start.reply().type(), QDBusMessage::ReplyMessage);
+        QCOMPARE(stop.reply().type(), QDBusMessage::ReplyMessage);
+        QCOMPARE(f.h->phase(), Phase::transcribing);
+    }
+
     // A key that fails verification ends the wait with the refusal.
     void startAfterFailedKey() {
         Fixture f;

@@ -113,6 +113,18 @@ class ControlEndToEndTest : public QObject {
                              result.toUtf8() + R"("}]}]})"));
     }
     bool speak() { return run("paplay", {"--device=vsink", m_speech}).status == 0; }
+    // A round trip to the running instance: the bus keeps its messages in order, so every
+    // signal it sent before answering has arrived, and is delivered here before this returns.
+    bool settleSignals() {
+        QDBusPendingCall ping =
+            QDBusConnection::sessionBus().asyncCall(QDBusMessage::createMethodCall(
+                AppIdentity::identifier(), AppIdentity::objectPath(),
+                QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping")));
+        if (!QTest::qWaitFor([&] { return ping.isFinished(); }, stepTimeoutMs))
+            return false;
+        QCoreApplication::processEvents();
+        return ping.reply().type() == QDBusMessage::ReplyMessage;
+    }
     // Ends the instance a command started, as logout does, and waits until its name is gone.
     bool endLaunched() {
         const auto pid = bus().servicePid(AppIdentity::identifier());
@@ -210,6 +222,7 @@ private slots:
         QCOMPARE(m_fake.requests().size(), 0);
         QCOMPARE(history(), QList<Entry>());
         QCOMPARE(audioFiles(), QStringList());
+        QVERIFY(settleSignals());
         QCOMPARE(m_phases, QStringList());
         QVERIFY(m_app.terminate());
     }

@@ -103,6 +103,47 @@ private slots:
         frame->screenshot("server-en");
     }
 
+    // A typed model name is used as typed, even where it begins a suggestion or differs from
+    // one only in case: the suggestions stay in the drop-down.
+    void typedModelNamesStayAsTyped_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("leave"); // Tab out of the field instead of Return
+        QTest::newRow("text model, prefix, Return") << "customTextModel"
+                                                    << "llama3.2" << false;
+        QTest::newRow("text model, prefix, leaving") << "customTextModel"
+                                                     << "llama3.2" << true;
+        QTest::newRow("speech model, prefix, Return") << "customSpeechModel"
+                                                      << "whisper" << false;
+        QTest::newRow("speech model, other case, Return") << "customSpeechModel"
+                                                          << "Whisper-Large-V3" << false;
+    }
+    void typedModelNamesStayAsTyped() {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(bool, leave);
+        // Leaving a field ends its editing only in the active window.
+        frame->window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(frame->window()));
+        type(address(), m_fake.base(QStringLiteral("v1/")));
+        m_fake.enqueue(
+            FakeAnswer::json(R"({"data":[{"id":"whisper-large-v3"},{"id":"llama3.2:3b"}]})"));
+        in<QPushButton>("testKey")->click();
+        QTRY_COMPARE(in<QLabel>("keyStatus")->text(), "Server verified");
+        auto* box = in<QComboBox>(field.toLatin1().constData());
+        QCOMPARE(box->count(), 2);
+
+        type(box->lineEdit(), typed);
+        if (leave)
+            QTest::keyClick(box->lineEdit(), Qt::Key_Tab);
+        else
+            QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+        const Preferences& prefs = h->studio->prefs();
+        QCOMPARE(field == "customTextModel" ? prefs.customTextModel : prefs.customSpeechModel,
+                 typed);
+        QCOMPARE(box->count(), 2);
+    }
+
     void serverWithoutModelListIsAccepted() {
         type(address(), m_fake.base(QStringLiteral("v1/")));
         m_fake.enqueue(FakeAnswer::json(R"({"detail":"Not Found"})", 404));

@@ -95,7 +95,10 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("expected");
         QTest::newRow("no models endpoint") << 404 << "ok";
+        QTest::newRow("method not allowed there") << 405 << "ok";
+        QTest::newRow("endpoint not implemented") << 501 << "ok";
         QTest::newRow("key refused") << 401 << "unauthorized";
+        QTest::newRow("key forbidden") << 403 << "forbidden";
         QTest::newRow("server error") << 500 << "service";
     }
     void modelListAnswers() {

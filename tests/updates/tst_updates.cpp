@@ -16,6 +16,7 @@
 using namespace std::chrono_literals;
 
 Q_DECLARE_METATYPE(UpdateFailure)
+Q_DECLARE_METATYPE(Installation::Kind)
 
 namespace {
 
@@ -78,9 +79,10 @@ public:
 
     void checking() override { events << QStringLiteral("checking"); }
     void upToDate(const QString& current) override { events << "up to date " + current; }
-    void offer(const AppcastItem& item, const QString& current,
+    void offer(const AppcastItem& item, const QString& current, bool asked,
                std::function<void(Answer)> answer) override {
-        events << QStringLiteral("offer %1 over %2").arg(item.version, current);
+        events << QStringLiteral("offer %1 over %2%3")
+                      .arg(item.version, current, asked ? QString() : QStringLiteral(", unasked"));
         answer(reply);
     }
     void downloading(qint64, qint64, std::function<void()> cancel) override {
@@ -451,7 +453,7 @@ private slots:
         updates = make(soon);
         m_prompt->reply = UpdatePrompt::Answer::skip;
         QVERIFY(settled());
-        QCOMPARE(m_prompt->events, QStringList({"offer 1.2.0 over 1.0.0"}));
+        QCOMPARE(m_prompt->events, QStringList({"offer 1.2.0 over 1.0.0, unasked"}));
         QCOMPARE(updates->skippedVersion(), "1.2.0");
 
         // Remembered across runs.
@@ -466,6 +468,58 @@ private slots:
         QFile file(appImage());
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), oldProgram);
+    }
+
+    // How this copy came onto the computer: the AppImage runtime's APPIMAGE first, when it
+    // names a file, then the package's file list in dpkg's folder, which may name the program
+    // by the path it runs from or by the file a link leads to.
+    void installationIsDetected_data() {
+        QTest::addColumn<QString>("runtime"); // APPIMAGE: "" unset, "file" or "missing"
+        QTest::addColumn<QString>("listed");  // what parlino.list names: "", "program",
+                                              // "target" or "other"
+        QTest::addColumn<Installation::Kind>("kind");
+        using Kind = Installation::Kind;
+        const QString no;
+        QTest::newRow("AppImage") << "file" << no << Kind::appImage;
+        QTest::newRow("AppImage file gone") << "missing" << no << Kind::other;
+        QTest::newRow("package names the program") << no << "program" << Kind::debian;
+        QTest::newRow("package names the link's target") << no << "target" << Kind::debian;
+        QTest::newRow("package of other files") << no << "other" << Kind::other;
+        QTest::newRow("neither") << no << no << Kind::other;
+        QTest::newRow("AppImage before the package") << "file"
+                                                     << "program" << Kind::appImage;
+    }
+    void installationIsDetected() {
+        QFETCH(QString, runtime);
+        QFETCH(QString, listed);
+        QFETCH(Installation::Kind, kind);
+        const QDir folder(m_folder->path());
+        QVERIFY(folder.mkpath("lib") && folder.mkpath("bin") && folder.mkpath("dpkg"));
+        const QString target = folder.filePath("lib/parlino");
+        const QString program = folder.filePath("bin/parlino");
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        QVERIFY(QFile::link(target, program));
+        if (!listed.isEmpty()) {
+            QFile list(folder.filePath("dpkg/parlino.list"));
+            QVERIFY(list.open(QIODevice::WriteOnly));
+            const QString named = listed == "program"  ? program
+                                  : listed == "target" ? target
+                                                       : folder.filePath("bin/other");
+            list.write(("/.\n/usr\n" + named + "\n").toUtf8());
+        }
+        const QString appImageFile =
+            runtime == "file" ? appImage() : folder.filePath("Gone.AppImage");
+        if (runtime.isEmpty())
+            qunsetenv("APPIMAGE");
+        else
+            qputenv("APPIMAGE", appImageFile.toUtf8());
+
+        const Installation found = Installation::detect(program, folder.filePath("dpkg"));
+        qunsetenv("APPIMAGE");
+        QCOMPARE(found.kind, kind);
+        QCOMPARE(found.appImage, kind == Installation::Kind::appImage ? appImageFile : QString());
     }
 
     // Asking while a scheduled check runs joins it: one request, and the user hears the answer.

@@ -120,6 +120,30 @@ private slots:
         updateDialog()->close();
     }
 
+    // An offer from a scheduled check appears beside the application the person works in
+    // without taking its keyboard focus; one they asked for comes to the front.
+    void offerTakesTheFocusOnlyWhenAsked_data() {
+        QTest::addColumn<bool>("asked");
+        QTest::newRow("asked") << true;
+        QTest::newRow("scheduled") << false;
+    }
+    void offerTakesTheFocusOnlyWhenAsked() {
+        QFETCH(bool, asked);
+        AppcastItem item;
+        item.version = QStringLiteral("1.2.0");
+        UpdateDialogs dialogs;
+        int answers = 0;
+        dialogs.offer(item, QStringLiteral("1.0.0"), asked,
+                      [&answers](UpdatePrompt::Answer) { ++answers; });
+        QMessageBox* offer = waitForDialog("A new version of Parlino is available.");
+        QVERIFY(offer);
+        // The offscreen platform gives every shown window the focus, so what is checked is
+        // what the window system is asked for.
+        QCOMPARE(offer->testAttribute(Qt::WA_ShowWithoutActivating), !asked);
+        offer->findChild<QPushButton*>("later")->click();
+        QCOMPARE(answers, 1);
+    }
+
     // The offer's three buttons: Install puts the signed release in place of the AppImage and
     // offers a restart, Skip remembers the version, Later changes nothing.
     void offerIsAnsweredInTheDialog_data() {

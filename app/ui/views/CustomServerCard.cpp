@@ -22,6 +22,10 @@ QComboBox* modelField(const char* objectName, QWidget* parent) {
     field->setObjectName(QLatin1String(objectName));
     field->setEditable(true);
     field->setInsertPolicy(QComboBox::NoInsert);
+    // A typed name is used as typed: completing "llama3.2" to "llama3.2:3b", or matching a
+    // suggestion in another case, would store a model the user did not name. The server's
+    // names stay in the drop-down.
+    field->setCompleter(nullptr);
     field->setMinimumContentsLength(22);
     field->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     return field;

@@ -8,8 +8,8 @@
 
 namespace {
 
-bool listedByDpkg(const QString& executable) {
-    QFile list(QStringLiteral("/var/lib/dpkg/info/parlino.list"));
+bool listedByDpkg(const QString& executable, const QString& dpkgInfo) {
+    QFile list(dpkgInfo + QStringLiteral("/parlino.list"));
     if (!list.open(QIODevice::ReadOnly))
         return false;
     const QString canonical = QFileInfo(executable).canonicalFilePath();
@@ -28,11 +28,11 @@ bool looksLike(const Enclosure& enclosure, const char* suffix, QStringList types
 
 } // namespace
 
-Installation Installation::detect(const QString& executable) {
+Installation Installation::detect(const QString& executable, const QString& dpkgInfo) {
     const QString appImage = qEnvironmentVariable("APPIMAGE");
     if (!appImage.isEmpty() && QFileInfo(appImage).isFile())
         return {Kind::appImage, appImage};
-    if (listedByDpkg(executable))
+    if (listedByDpkg(executable, dpkgInfo))
         return {Kind::debian, {}};
     return {};
 }

@@ -16,8 +16,10 @@ struct Installation {
     Kind kind = Kind::other;
     QString appImage; // the AppImage file, for Kind::appImage
 
-    // The AppImage runtime names its file in APPIMAGE; dpkg lists the files of the package.
-    static Installation detect(const QString& executable);
+    // The AppImage runtime names its file in APPIMAGE; dpkg lists the files of the package in
+    // parlino.list in its info folder.
+    static Installation detect(const QString& executable,
+                               const QString& dpkgInfo = QStringLiteral("/var/lib/dpkg/info"));
 
     // The file of `item` this installation takes, if the release has one.
     std::optional<Enclosure> pick(const AppcastItem& item) const;

@@ -113,14 +113,15 @@ QCoro::Task<> SignedUpdates::check(bool user) {
     if (!speak && newest->version == skippedVersion())
         co_return;
     const AppcastItem item = *newest;
-    m_prompt->offer(item, m_settings.currentVersion, [self, item](UpdatePrompt::Answer answer) {
-        if (!self)
-            return;
-        if (answer == UpdatePrompt::Answer::install)
-            self->install(item);
-        else if (answer == UpdatePrompt::Answer::skip)
-            self->skip(item.version);
-    });
+    m_prompt->offer(item, m_settings.currentVersion, speak,
+                    [self, item](UpdatePrompt::Answer answer) {
+                        if (!self)
+                            return;
+                        if (answer == UpdatePrompt::Answer::install)
+                            self->install(item);
+                        else if (answer == UpdatePrompt::Answer::skip)
+                            self->skip(item.version);
+                    });
 }
 
 QCoro::Task<> SignedUpdates::install(AppcastItem item) {

@@ -18,7 +18,8 @@ public:
     // A check the user asked for found nothing newer than `current`.
     virtual void upToDate(const QString& current) = 0;
     // `item` is newer than `current`; `answer` is called once with the person's choice.
-    virtual void offer(const AppcastItem& item, const QString& current,
+    // `asked`: the user asked for the check, rather than the schedule.
+    virtual void offer(const AppcastItem& item, const QString& current, bool asked,
                        std::function<void(Answer)> answer) = 0;
     // Bytes of the download so far; `cancel` stops it.
     virtual void downloading(qint64 received, qint64 total, std::function<void()> cancel) = 0;
