@@ -60,8 +60,9 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "dictation into any application with your 
 set(CPACK_PACKAGE_DESCRIPTION
     "Parlino records the microphone while a shortcut is held, sends the audio to\n"
     "the speech service the user chooses with their own API key (OpenAI, Groq,\n"
-    "Google Gemini or Deepgram), optionally has a language model tidy the\n"
-    "transcript, and types the result into the text field that had the focus.\n"
+    "Google Gemini or Deepgram) or to an OpenAI-compatible server of their own,\n"
+    "optionally has a language model tidy the transcript, and types the result\n"
+    "into the text field that had the focus.\n"
     "It can also be driven by commands that any desktop can bind to keys\n"
     "(parlino --toggle, --start, --stop, --cancel).")
 string(REPLACE ";" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
