@@ -3,6 +3,8 @@
 
 #include "KeychainManager.h"
 
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -106,8 +108,29 @@ public:
                    10000);
     }
 
-    // Still owns its name on the bus, but answers nothing, as a hung daemon would.
-    void freeze() { ::kill(pid_t(m_process.processId()), SIGSTOP); }
+    // Still owns its name on the bus, but answers nothing, as a hung daemon would. Every
+    // thread of it has stopped once the kernel reports the process stopped.
+    bool freeze() {
+        const pid_t pid = pid_t(m_process.processId());
+        if (::kill(pid, SIGSTOP) != 0)
+            return false;
+        return QTest::qWaitFor(
+            [pid] {
+                const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+                for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+                    QFile stat(tasks.filePath(task + QStringLiteral("/stat")));
+                    if (!stat.open(QIODevice::ReadOnly))
+                        return false;
+                    // "pid (name) state …": the state follows the name's closing parenthesis.
+                    const QByteArray line = stat.readAll();
+                    const qsizetype state = line.lastIndexOf(')') + 2;
+                    if (state >= line.size() || line.at(state) != 'T')
+                        return false;
+                }
+                return true;
+            },
+            5000);
+    }
 
 private:
     QProcess m_process;
@@ -158,7 +181,7 @@ private slots:
         QFETCH(Operation, operation);
         KeyringDaemon daemon;
         QVERIFY(daemon.waitUntilServing());
-        daemon.freeze();
+        QVERIFY(daemon.freeze());
         QCOMPARE(statusOf(operation), int(KeychainManager::NoResponse));
     }
 };
