@@ -93,18 +93,20 @@ private slots:
         QVERIFY(target.focus("line"));
         const auto before = KWinActiveWindow::current();
         QVERIFY(before && before->window);
-        // The connection that receives the reports is this process's other one.
+        // The connection that receives the reports is one of this process's others (Qt may
+        // hold more): the spoof goes to each, and exactly one takes it.
         QDBusConnection bus = QDBusConnection::sessionBus();
-        QString receiver;
-        for (const QString& name : bus.interface()->registeredServiceNames().value())
-            if (name.startsWith(':') && name != bus.baseService() &&
-                bus.interface()->servicePid(name).value() == QCoreApplication::applicationPid())
-                receiver = name;
-        QVERIFY(!receiver.isEmpty());
-        QDBusMessage spoof = QDBusMessage::createMethodCall(
-            receiver, "/ActiveWindow", "com.kestrune.Parlino.ActiveWindow", "Activated");
-        spoof.setArguments({"{spoofed}", "evil", "evil", "evil", "Evil", "1"});
-        QCOMPARE(bus.call(spoof).type(), QDBusMessage::ReplyMessage);
+        int taken = 0;
+        for (const QString& name : bus.interface()->registeredServiceNames().value()) {
+            if (!name.startsWith(':') || name == bus.baseService() ||
+                bus.interface()->servicePid(name).value() != QCoreApplication::applicationPid())
+                continue;
+            QDBusMessage spoof = QDBusMessage::createMethodCall(
+                name, "/ActiveWindow", "com.kestrune.Parlino.ActiveWindow", "Activated");
+            spoof.setArguments({"{spoofed}", "evil", "evil", "evil", "Evil", "1"});
+            taken += bus.call(spoof).type() == QDBusMessage::ReplyMessage;
+        }
+        QCOMPARE(taken, 1);
         const auto after = KWinActiveWindow::current();
         QVERIFY(after);
         QCOMPARE(after->window, before->window);
