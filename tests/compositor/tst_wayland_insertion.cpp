@@ -94,7 +94,8 @@ private slots:
         const auto before = KWinActiveWindow::current();
         QVERIFY(before && before->window);
         // The connection that receives the reports is one of this process's others (Qt may
-        // hold more): the spoof goes to each, and exactly one takes it.
+        // hold more, one of which reads nothing): the spoof goes to each, and exactly one takes
+        // it.
         QDBusConnection bus = QDBusConnection::sessionBus();
         int taken = 0;
         for (const QString& name : bus.interface()->registeredServiceNames().value()) {
@@ -104,7 +105,7 @@ private slots:
             QDBusMessage spoof = QDBusMessage::createMethodCall(
                 name, "/ActiveWindow", "com.kestrune.Parlino.ActiveWindow", "Activated");
             spoof.setArguments({"{spoofed}", "evil", "evil", "evil", "Evil", "1"});
-            taken += bus.call(spoof).type() == QDBusMessage::ReplyMessage;
+            taken += bus.call(spoof, QDBus::Block, 2000).type() == QDBusMessage::ReplyMessage;
         }
         QCOMPARE(taken, 1);
         const auto after = KWinActiveWindow::current();
