@@ -91,8 +91,8 @@ private slots:
         WaylandTarget target;
         QVERIFY(target.start(false));
         QVERIFY(target.focus("line"));
+        QTRY_VERIFY(KWinActiveWindow::current() && KWinActiveWindow::current()->window);
         const auto before = KWinActiveWindow::current();
-        QVERIFY(before && before->window);
         // The connection that receives the reports is one of this process's others (Qt may
         // hold more, one of which reads nothing): the spoof goes to each, and exactly one takes
         // it.

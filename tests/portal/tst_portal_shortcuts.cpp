@@ -3,6 +3,7 @@
 // is held are no presses, other sessions' and shortcuts' events are ignored, events echoing our
 // own paste keys are dropped with their release, and a trigger changed in the desktop's
 // settings is followed.
+#include "platform/linux/portal/PortalShortcutList.h"
 #include "platform/linux/portal/PortalShortcuts.h"
 #include "platform/linux/wayland/SyntheticKeys.h"
 
@@ -21,29 +22,7 @@ const QString portalService = QStringLiteral("org.freedesktop.portal.Desktop");
 const QString desktopPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString shortcutsInterface = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
 
-struct Shortcut {
-    QString id;
-    QVariantMap properties;
-};
-
-QDBusArgument& operator<<(QDBusArgument& argument, const Shortcut& shortcut) {
-    argument.beginStructure();
-    argument << shortcut.id << shortcut.properties;
-    argument.endStructure();
-    return argument;
-}
-
-const QDBusArgument& operator>>(const QDBusArgument& argument, Shortcut& shortcut) {
-    argument.beginStructure();
-    argument >> shortcut.id >> shortcut.properties;
-    argument.endStructure();
-    return argument;
-}
-
 } // namespace
-
-Q_DECLARE_METATYPE(Shortcut)
-Q_DECLARE_METATYPE(QList<Shortcut>)
 
 // Answers CreateSession as KDE's portal does (the shortcuts bound and named in the answer) and
 // sends the shortcut's signals when the test asks.
@@ -73,7 +52,7 @@ public:
             QDBusMessage::createSignal(desktopPath, shortcutsInterface, "ShortcutsChanged");
         signal << QVariant::fromValue(QDBusObjectPath(session))
                << QVariant::fromValue(
-                      QList<Shortcut>{{"dictation", {{"trigger_description", trigger}}}});
+                      QList<PortalShortcut>{{"dictation", {{"trigger_description", trigger}}}});
         bus.send(signal);
     }
 
@@ -85,10 +64,10 @@ public slots:
                                     .arg(sender, options.value("handle_token").toString());
         session = QStringLiteral("/org/freedesktop/portal/desktop/session/%1/%2")
                       .arg(sender, options.value("session_handle_token").toString());
-        QList<Shortcut> asked;
+        QList<PortalShortcut> asked;
         options.value("shortcuts").value<QDBusArgument>() >> asked;
         preferredTrigger = asked.value(0).properties.value("preferred_trigger").toString();
-        const QList<Shortcut> bound{{"dictation", {{"trigger_description", boundTrigger}}}};
+        const QList<PortalShortcut> bound{{"dictation", {{"trigger_description", boundTrigger}}}};
         QDBusMessage response = QDBusMessage::createSignal(
             request, QStringLiteral("org.freedesktop.portal.Request"), "Response");
         response << 0u
@@ -111,8 +90,8 @@ class PortalShortcutsTest : public QObject {
 
 private slots:
     void initTestCase() {
-        qDBusRegisterMetaType<Shortcut>();
-        qDBusRegisterMetaType<QList<Shortcut>>();
+        qDBusRegisterMetaType<PortalShortcut>();
+        qDBusRegisterMetaType<QList<PortalShortcut>>();
         m_portal.moveToThread(&m_portalThread);
         m_portalThread.start();
         QDBusConnection& bus = m_portal.bus;

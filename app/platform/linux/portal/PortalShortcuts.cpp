@@ -1,6 +1,7 @@
 #include "platform/linux/portal/PortalShortcuts.h"
 
 #include "platform/common/KeySymbols.h"
+#include "platform/linux/portal/PortalShortcutList.h"
 #include "platform/linux/wayland/SyntheticKeys.h"
 
 #include <QCoreApplication>
@@ -23,35 +24,12 @@ const QString sessionToken = QStringLiteral("parlino");
 // The portal answers without asking the user; a desktop that shows a dialog gets this long.
 constexpr int responseTimeoutMs = 30000;
 
-// One entry of the a(sa{sv}) shortcut lists the portal takes and gives.
-struct Shortcut {
-    QString id;
-    QVariantMap properties;
-};
-
-QDBusArgument& operator<<(QDBusArgument& argument, const Shortcut& shortcut) {
-    argument.beginStructure();
-    argument << shortcut.id << shortcut.properties;
-    argument.endStructure();
-    return argument;
-}
-
-const QDBusArgument& operator>>(const QDBusArgument& argument, Shortcut& shortcut) {
-    argument.beginStructure();
-    argument >> shortcut.id >> shortcut.properties;
-    argument.endStructure();
-    return argument;
-}
-
 } // namespace
-
-Q_DECLARE_METATYPE(Shortcut)
-Q_DECLARE_METATYPE(QList<Shortcut>)
 
 PortalShortcuts::PortalShortcuts(QDBusConnection bus, QObject* parent)
     : QObject(parent), m_bus(std::move(bus)) {
-    qDBusRegisterMetaType<Shortcut>();
-    qDBusRegisterMetaType<QList<Shortcut>>();
+    qDBusRegisterMetaType<PortalShortcut>();
+    qDBusRegisterMetaType<QList<PortalShortcut>>();
     // Taken as whole messages: the portal's signals carry the session as an object path.
     m_bus.connect(service, desktopPath, interfaceName, QStringLiteral("Activated"), this,
                   SLOT(activated(QDBusMessage)));
@@ -110,9 +88,10 @@ PortalShortcuts::Session PortalShortcuts::createSession(const QString& trigger) 
     const QVariantMap properties{{QStringLiteral("description"), QStringLiteral("Dictation")},
                                  {QStringLiteral("preferred_trigger"), trigger}};
     // KDE 5.27 takes the shortcuts only here; its BindShortcuts ignores them.
-    const QVariantMap options{{QStringLiteral("session_handle_token"), sessionToken},
-                              {QStringLiteral("shortcuts"),
-                               QVariant::fromValue(QList<Shortcut>{{shortcutId, properties}})}};
+    const QVariantMap options{
+        {QStringLiteral("session_handle_token"), sessionToken},
+        {QStringLiteral("shortcuts"),
+         QVariant::fromValue(QList<PortalShortcut>{{shortcutId, properties}})}};
     const std::optional<QVariantMap> results =
         request(QStringLiteral("CreateSession"), {}, options);
     if (!results)
@@ -151,9 +130,9 @@ QString PortalShortcuts::triggerIn(const QVariantMap& results) {
 QString PortalShortcuts::triggerIn(const QVariant& listed) {
     if (!listed.canConvert<QDBusArgument>())
         return {};
-    QList<Shortcut> shortcuts;
+    QList<PortalShortcut> shortcuts;
     listed.value<QDBusArgument>() >> shortcuts;
-    for (const Shortcut& shortcut : shortcuts)
+    for (const PortalShortcut& shortcut : shortcuts)
         if (shortcut.id == shortcutId)
             return shortcut.properties.value(QStringLiteral("trigger_description")).toString();
     return {};

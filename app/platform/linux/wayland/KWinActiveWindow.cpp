@@ -7,16 +7,15 @@
 #include <QDBusConnectionInterface>
 #include <QDBusContext>
 #include <QDBusMessage>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QHash>
 #include <QMutex>
 #include <QStandardPaths>
 #include <QTemporaryFile>
 #include <QThread>
-#include <QWaitCondition>
 
 #include <atomic>
+#include <memory>
 
 namespace KWinActiveWindow {
 namespace {
@@ -28,8 +27,6 @@ const QString scriptInterface = QStringLiteral("org.kde.kwin.Script");
 const QString pluginName = QStringLiteral("com.kestrune.Parlino.ActiveWindow");
 const QString reportPath = QStringLiteral("/ActiveWindow");
 const QString reportInterface = QStringLiteral("com.kestrune.Parlino.ActiveWindow");
-// KWin answers at once; a loaded machine gets some slack before the first dictation.
-constexpr int firstReportWaitMs = 2000;
 
 // KWin 6 names the active window activeWindow and its signal windowActivated; KWin 5 says
 // client. Every value travels as a string, since KWin turns JavaScript numbers into doubles.
@@ -63,14 +60,6 @@ public:
         QMutexLocker lock(&m_mutex);
         return m_current;
     }
-    bool waitForFirst(int milliseconds) {
-        QMutexLocker lock(&m_mutex);
-        const QDeadlineTimer deadline(milliseconds);
-        while (!m_current)
-            if (!m_reported.wait(&m_mutex, deadline))
-                break;
-        return m_current.has_value();
-    }
 
 public slots:
     Q_SCRIPTABLE void Activated(const QString& id, const QString& resourceClass,
@@ -94,7 +83,6 @@ public slots:
         }
         QMutexLocker lock(&m_mutex);
         m_current = window;
-        m_reported.wakeAll();
     }
 
 private:
@@ -109,11 +97,10 @@ private:
     const QString m_kwin;
     QHash<QString, unsigned long> m_serials; // only touched on the receiving thread
     mutable QMutex m_mutex;
-    QWaitCondition m_reported;
     std::optional<Insertion::ActiveWindow> m_current;
 };
 
-// Calls KWin and tells whether it answered without an error.
+// Calls KWin and waits for its answer.
 QDBusMessage callKWin(QDBusConnection& bus, const QString& path, const QString& interface,
                       const QString& method, const QVariantList& arguments = {}) {
     QDBusMessage call = QDBusMessage::createMethodCall(kwinService, path, interface, method);
@@ -122,6 +109,10 @@ QDBusMessage callKWin(QDBusConnection& bus, const QString& path, const QString& 
 }
 
 struct Watch {
+    ~Watch() {
+        thread.quit();
+        thread.wait();
+    }
     QThread thread;
     Receiver* receiver = nullptr;
     std::unique_ptr<QTemporaryFile> script;
@@ -161,18 +152,14 @@ Watch* startWatch() {
     if (!bus.isConnected())
         return nullptr;
 
-    auto* watch = new Watch;
+    auto watch = std::make_unique<Watch>();
     watch->receiver = new Receiver(kwin);
     watch->receiver->moveToThread(&watch->thread);
     QObject::connect(&watch->thread, &QThread::finished, watch->receiver, &QObject::deleteLater);
     watch->thread.start();
     if (!bus.registerObject(reportPath, reportInterface, watch->receiver,
-                            QDBusConnection::ExportScriptableSlots)) {
-        watch->thread.quit();
-        watch->thread.wait();
-        delete watch;
+                            QDBusConnection::ExportScriptableSlots))
         return nullptr;
-    }
 
     // The script names our connection, so it lives in the user's private runtime folder.
     QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
@@ -180,21 +167,17 @@ Watch* startWatch() {
         folder = QDir::tempPath();
     watch->script =
         std::make_unique<QTemporaryFile>(folder + QStringLiteral("/parlino-kwin-XXXXXX.js"));
-    if (!watch->script->open()) {
-        watch->thread.quit();
-        watch->thread.wait();
-        delete watch;
+    if (!watch->script->open())
         return nullptr;
-    }
     watch->script->write(QString::fromLatin1(scriptText)
                              .arg(bus.baseService(), reportPath, reportInterface)
                              .toUtf8());
     watch->script->flush();
-    watch->running = loadScript(bus, watch->script->fileName()) &&
-                     watch->receiver->waitForFirst(firstReportWaitMs);
+    // The first report follows at once; until it is in, the caller looks elsewhere.
+    watch->running = loadScript(bus, watch->script->fileName());
 
     if (auto* app = QCoreApplication::instance()) {
-        QObject::connect(app, &QCoreApplication::aboutToQuit, [watch] {
+        QObject::connect(app, &QCoreApplication::aboutToQuit, [watch = watch.get()] {
             QDBusConnection main = QDBusConnection::sessionBus();
             callKWin(main, scriptingPath, scriptingInterface, QStringLiteral("unloadScript"),
                      {pluginName});
@@ -203,7 +186,7 @@ Watch* startWatch() {
             watch->thread.wait();
         });
     }
-    return watch;
+    return watch.release();
 }
 
 // Made by the first start(), on the main thread, and kept for the life of the process like the

@@ -9,12 +9,13 @@
 // keep arriving while the main thread is busy delivering a dictation.
 namespace KWinActiveWindow {
 
-// Loads the script when the session's compositor is KWin and waits a moment for its first
-// report; false when KWin cannot be asked. Later calls return the first one's answer.
+// Loads the script when the session's compositor is KWin; false when KWin cannot be asked.
+// Its first report follows at once. Later calls return the first one's answer.
 bool start();
 
-// The window KWin reported active last, with window 0 when none is; nothing before start() or
-// without KWin. window is a number standing for KWin's own id of the window.
+// The window KWin reported active last, with window 0 when none is; nothing before start(),
+// before KWin's first report, or without KWin. window is a number standing for KWin's own id of the
+// window.
 std::optional<Insertion::ActiveWindow> current();
 
 } // namespace KWinActiveWindow
